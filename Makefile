@@ -1,0 +1,53 @@
+# make demo   install the package and run it on shipped samples
+# make check  every test: native, R CMD check, exact builds, memory, fuzzing
+# make quick  the edit-test loop: native tests and the R tests on one install
+# make bench  benchmarks; writes BENCHMARKS.md and its plot
+#
+# Each first installs the Debian packages it needs (tools/install-deps).
+# Everything built goes under $(BUILD).
+
+BUILD = build
+
+.PHONY: all demo check quick bench deps-check check-native check-package \
+        check-exact check-memory check-fuzz clean
+
+all: check
+
+demo:
+	tools/install-deps demo
+	R CMD INSTALL --preclean --clean .
+	Rscript tools/demo.R
+
+check: deps-check check-native check-package check-exact check-memory check-fuzz
+	@echo "make check: all passed"
+
+quick: deps-check check-native
+	tools/check-exact $(BUILD) default
+
+deps-check:
+	tools/install-deps check
+
+check-native:
+	cmake -S tests/native -B $(BUILD)/native -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/native -j 2
+	cd $(BUILD)/native && ctest --output-on-failure
+
+check-package:
+	tools/check-package $(BUILD)
+
+check-exact:
+	tools/check-exact $(BUILD)
+
+check-memory:
+	tools/check-memory $(BUILD)
+
+check-fuzz:
+	tools/check-fuzz $(BUILD)
+
+bench:
+	tools/install-deps bench
+	tools/bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD)
+	cd src && rm -f */*.o *.o *.so
