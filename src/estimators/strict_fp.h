@@ -1,18 +1,28 @@
 // strict_fp.h - keep every floating-point expression exactly as written.
 //
 // Include this before anything else in a unit whose results are fixed to the
-// bit.  On targets with FMA instructions (any -march=native of the last decade)
-// GCC fuses a product and a following sum into one instruction that rounds
-// once instead of twice, and so changes results.  Compiler flags cannot be
-// relied on: R CMD check frowns on -f flags in Makevars and users set their own
-// in ~/.R/Makevars.  So contraction is switched off here, in the source.
+// bit.  Compiler flags cannot be relied on for this: R CMD check frowns on -f
+// flags in Makevars, and users set their own in ~/.R/Makevars.
+//
+// - Contraction: on targets with FMA instructions (any -march=native of the
+//   last decade) GCC fuses a product and a following sum into one instruction
+//   that rounds once instead of twice; clang does so within a statement.
+// - -ffast-math (GCC): reassociation and reciprocal tricks, and, through
+//   glibc's vector declarations, a SIMD tanh from libmvec whose results differ
+//   from the scalar tanh.  Our loops are sequential sums, so vectorising them
+//   gains nothing anyway.
+//
+// clang's -ffast-math and -ffp-contract=fast override every pragma; builds
+// with those flags are not bit-exact.
 #ifndef OSTIV_STRICT_FP_H
 #define OSTIV_STRICT_FP_H
 
 #if defined(__clang__)
+// "precise" first: it re-enables contraction within statements.
+#pragma float_control(precise, on)
 #pragma STDC FP_CONTRACT OFF
 #elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
+#pragma GCC optimize("fp-contract=off", "no-fast-math", "no-tree-vectorize")
 #endif
 
 #endif
