@@ -1,0 +1,4 @@
+library(testthat)
+library(ostiv)
+
+test_check("ostiv")
