@@ -11,10 +11,48 @@
   reproducible to the bit whatever optimisation flags the package was
   compiled with.
 }
+\details{
+  \tabular{ll}{
+    \code{\link{med}}      \tab the median \cr
+    \code{\link{madn}}     \tab the median absolute deviation, scaled as by \code{\link[stats]{mad}} \cr
+    \code{\link{adm}}      \tab the mean absolute deviation, scaled by \code{sqrt(pi / 2)} \cr
+    \code{\link{robLoc}}   \tab the logistic M-estimate of location, started at the median \cr
+    \code{\link{robScale}} \tab the logistic M-estimate of scale, started at the MAD \cr
+  }
+  The functions are meant to be called many times on small samples, for
+  example over the groups of a data set with \code{vapply}.  All five share
+  these rules:
+  \itemize{
+    \item \code{x} is a double, integer or logical vector; its dimensions
+      and other attributes are dropped.  Anything else is an error.
+    \item \code{NA} and \code{NaN} are missing values.  With
+      \code{na.rm = FALSE} a missing value gives \code{NA_real_}; with
+      \code{na.rm = TRUE} missing values are dropped first.  An empty sample
+      gives \code{NA_real_}.
+    \item \code{Inf} and \code{-Inf} are valid data; the M-estimates stay
+      finite while fewer than half of the values are infinite.
+    \item Every argument is checked before any computation, and an error
+      names the argument at fault.
+    \item The result is a single double without names or other attributes.
+  }
+}
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).
   Robust estimation in very small samples.
   \emph{Computational Statistics & Data Analysis}, \bold{40}, 741--758.
+
+  Hampel, F. R. (1974).
+  The influence curve and its role in robust estimation.
+  \emph{Journal of the American Statistical Association}, \bold{69},
+  383--393.
+
+  Huber, P. J. and Ronchetti, E. M. (2009).
+  \emph{Robust Statistics}, 2nd edition.  Wiley.
+}
+\examples{
+x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31.0)   # one gross error
+c(mean = mean(x), med = med(x), robLoc = robLoc(x))
+c(sd = sd(x), madn = madn(x), adm = adm(x), robScale = robScale(x))
 }
 \keyword{package}
 \keyword{robust}

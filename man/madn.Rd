@@ -1,0 +1,60 @@
+\name{madn}
+\alias{madn}
+\title{Scaled Median Absolute Deviation}
+\description{
+  \code{constant * median(abs(x - center))}: the median absolute deviation
+  (MAD), scaled to estimate the standard deviation at the normal.  It takes
+  the same arguments and defaults as \code{\link[stats]{mad}} (without
+  \code{low} and \code{high}), so that it can be swapped in.
+}
+\usage{
+madn(x, center, constant = 1.4826, na.rm = FALSE)
+}
+\arguments{
+  \item{x}{a double, integer or logical vector; attributes are dropped, as
+    for \code{\link{med}}.}
+  \item{center}{a single finite number.  When it is not given, the median
+    of the sample (after missing values are dropped).}
+  \item{constant}{a single finite number that multiplies the median
+    absolute deviation.  The default 1.4826, about \code{1 / qnorm(3/4)},
+    makes the MAD a consistent estimate of the standard deviation at the
+    normal.}
+  \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
+    (\code{NA} and \code{NaN}) first?}
+}
+\details{
+  The MAD has a breakdown point of 50\%: up to half of the values can be
+  moved anywhere without making it infinite (Hampel, 1974).  It is 0 when
+  more than half of the values equal \code{center}.
+
+  With \code{center} left to its default, a median that is not finite (half
+  or more of the values infinite) gives \code{NaN}: the deviations of the
+  infinite values from it are undefined.
+}
+\value{
+  A single double without attributes; \code{NA_real_} for a missing value
+  with \code{na.rm = FALSE} and for an empty sample.
+}
+\references{
+  Hampel, F. R. (1974).
+  The influence curve and its role in robust estimation.
+  \emph{Journal of the American Statistical Association}, \bold{69},
+  383--393.
+
+  Huber, P. J. and Ronchetti, E. M. (2009).
+  \emph{Robust Statistics}, 2nd edition.  Wiley.
+}
+\seealso{
+  \code{\link[stats]{mad}}; \code{\link{adm}}, a more efficient but less
+  robust scale; \code{\link{robScale}}.
+}
+\examples{
+madn(c(1, 2, 3, 4, 100))                       # 1.4826: 100 counts as one value
+madn(c(1, 2, 3, 4, 100), center = 3, constant = 2)   # 2
+sd(c(1, 2, 3, 4, 100))                         # 43.6
+
+if (requireNamespace("MASS", quietly = TRUE))
+    c(madn = madn(MASS::chem), sd = sd(MASS::chem))
+}
+\keyword{univar}
+\keyword{robust}

@@ -1,0 +1,46 @@
+\name{med}
+\alias{med}
+\title{Median of a Sample}
+\description{
+  The sample median, computed in compiled code at a small cost per call.
+}
+\usage{
+med(x, na.rm = FALSE)
+}
+\arguments{
+  \item{x}{a double, integer or logical vector.  Dimensions, names, classes
+    and other attributes are dropped (a \code{Date} counts in days).  Factors,
+    character, complex, lists and \code{NULL} are refused.}
+  \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
+    (\code{NA} and \code{NaN}) before the estimate is computed?}
+}
+\details{
+  For an odd number of values the median is the middle one of the sorted
+  sample; for an even number it is \code{(a + b) * 0.5}, where \code{a} and
+  \code{b} are the two middle values.  The sum is formed first, so two middle
+  values near the largest double give \code{Inf}.
+
+  \code{Inf} and \code{-Inf} are valid data.  When they meet in the middle
+  of an even-sized sample the median is \code{NaN}, as for
+  \code{\link[stats]{median}}.
+}
+\value{
+  A single double without attributes.  It is \code{NA_real_} when \code{x}
+  holds a missing value and \code{na.rm = FALSE}, and when no value is left
+  (an empty sample, or only missing values with \code{na.rm = TRUE}).
+}
+\seealso{
+  \code{\link[stats]{median}}, which gives the same values at a higher cost
+  per call; \code{\link{madn}}, \code{\link{robLoc}}.
+}
+\examples{
+med(c(3, 1, 2))           # 2
+med(c(4, 1, 3, 2))        # 2.5
+med(c(2, NA, 7))          # NA
+med(c(2, NA, 7), na.rm = TRUE)
+
+if (requireNamespace("MASS", quietly = TRUE))
+    med(MASS::chem)       # barely moved by the outlier 28.95
+}
+\keyword{univar}
+\keyword{robust}
