@@ -1,0 +1,90 @@
+# per-call.R - time per call of the ostiv estimators and of their peers.
+#
+#   Rscript bench/per-call.R OUT.csv
+#
+# Loads ostiv from the library path (R_LIBS); the peers (stats, MASS,
+# robustbase, matrixStats) are used where installed and reported as skipped
+# otherwise.  Writes one row per timed expression: the section, n, the
+# function, the median time per call in seconds and the iterations behind it
+# (NA for a peer that is not installed).
+# Every row of a run is measured in the same R session, so ratios between
+# rows compare like with like.
+suppressPackageStartupMessages({
+    library(ostiv)
+    library(bench)
+})
+
+args <- commandArgs(trailingOnly = TRUE)
+out <- if (length(args) >= 1) args[1] else "per-call.csv"
+
+peers <- c("MASS", "robustbase", "matrixStats")
+present <- vapply(peers, requireNamespace, logical(1), quietly = TRUE)
+skipped <- peers[!present]
+if (length(skipped))
+    message("skipped peers (not installed): ", paste(skipped, collapse = ", "))
+
+# Quoted calls by section; a call whose package is missing is dropped.
+# Calls on x see the sample; xm is the same sample as a one-column matrix
+# (colMedians' input), m0 its median (the fixed location given to hubers).
+calls <- list(
+    med = list(
+        "ostiv::med" = quote(med(x)),
+        "stats::median" = quote(stats::median(x)),
+        "matrixStats::colMedians" = quote(matrixStats::colMedians(xm))),
+    madn = list(
+        "ostiv::madn" = quote(madn(x)),
+        "stats::mad" = quote(stats::mad(x))),
+    robLoc = list(
+        "ostiv::robLoc" = quote(robLoc(x)),
+        "robustbase::huberM" = quote(robustbase::huberM(x)),
+        "MASS::huber" = quote(MASS::huber(x))),
+    robScale = list(
+        "ostiv::robScale" = quote(robScale(x)),
+        "MASS::hubers" = quote(MASS::hubers(x, mu = m0)),
+        "robustbase::scaleTau2" = quote(robustbase::scaleTau2(x))))
+
+usable <- function(fun) {
+    pkg <- sub("::.*", "", fun)
+    pkg %in% c("ostiv", "stats") || isTRUE(present[pkg])
+}
+
+# A skipped call keeps its row, with NA for the time.
+time_calls <- function(exprs, env, min_time, max_iterations) {
+    ok <- vapply(names(exprs), usable, logical(1))
+    m <- bench::mark(exprs = exprs[ok], env = env, min_time = min_time,
+                     min_iterations = 3, max_iterations = max_iterations,
+                     check = FALSE, memory = FALSE, filter_gc = TRUE,
+                     time_unit = "s")
+    r <- data.frame(fun = names(exprs), seconds = NA_real_, iterations = NA_integer_,
+                    stringsAsFactors = FALSE)
+    r$seconds[ok] <- as.numeric(m$median)
+    r$iterations[ok] <- as.integer(m$n_itr)
+    r
+}
+
+set.seed(20261216)
+rows <- list()
+for (n in c(5, 10, 30, 1000, 1e5)) {
+    env <- new.env()
+    env$x <- rnorm(n)
+    env$xm <- matrix(env$x, ncol = 1)
+    env$m0 <- stats::median(env$x)
+    # Large samples take milliseconds per call: fewer iterations suffice.
+    min_time <- if (n >= 1e5) 0.3 else 0.15
+    for (section in names(calls)) {
+        r <- time_calls(calls[[section]], env, min_time, max_iterations = 20000)
+        rows[[length(rows) + 1]] <- cbind(section = section, n = n, r)
+        message(sprintf("n = %-6g %-9s done", n, section))
+    }
+}
+
+# Grouped workload: one estimate per group of 6 values, over 10,000 groups.
+env <- new.env()
+env$groups <- split(rnorm(6e4), rep(seq_len(1e4), each = 6))
+r <- time_calls(list(
+    "ostiv::robLoc" = quote(vapply(groups, robLoc, numeric(1))),
+    "stats::median" = quote(vapply(groups, stats::median, numeric(1)))),
+    env, min_time = 1, max_iterations = 50)
+rows[[length(rows) + 1]] <- cbind(section = "grouped", n = 6, r)
+
+write.csv(do.call(rbind, rows), out, row.names = FALSE)
