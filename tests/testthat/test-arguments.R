@@ -1,0 +1,88 @@
+# Rules shared by all five estimators: what x may be, missing values, empty
+# samples, the shape of the result, and the refusal of bad arguments.
+
+estimators <- list(med = med, madn = madn, adm = adm, robLoc = robLoc,
+                   robScale = robScale)
+
+test_that("integer, logical, matrix and attributed x give the double results", {
+    x <- c(4, 1, 7, 2, 9, 3)
+    for (name in names(estimators)) {
+        f <- estimators[[name]]
+        expected <- f(x)
+        expect_identical(f(as.integer(x)), expected, label = name)
+        expect_identical(f(matrix(x, 2)), expected, label = name)
+        expect_identical(f(structure(x, names = letters[1:6], foo = "bar")),
+                         expected, label = name)
+        expect_identical(f(c(TRUE, FALSE, TRUE, TRUE)), f(c(1, 0, 1, 1)),
+                         label = name)
+        # The class is dropped too: a Date counts in days.
+        expect_identical(f(as.Date("2020-01-01") + x), f(18262 + x),
+                         label = name)
+        expect_null(attributes(f(matrix(x, 2))))
+        expect_type(expected, "double")
+        expect_length(expected, 1L)
+    }
+})
+
+test_that("missing values give NA, or are dropped with na.rm = TRUE", {
+    for (name in names(estimators)) {
+        f <- estimators[[name]]
+        expect_identical(f(c(1, NA, 3, 4, 8)), NA_real_, label = name)
+        expect_identical(f(c(1, NaN, 3, 4, 8)), NA_real_, label = name)
+        expect_identical(f(c(1L, NA, 3L, 4L, 8L)), NA_real_, label = name)
+        expect_identical(f(c(1, NA, 3, NaN, 4, 8), na.rm = TRUE),
+                         f(c(1, 3, 4, 8)), label = name)
+        # An empty sample, before or after dropping, is NA as for median().
+        expect_identical(f(numeric(0)), NA_real_, label = name)
+        expect_identical(f(integer(0)), NA_real_, label = name)
+        expect_identical(f(c(NA, NaN), na.rm = TRUE), NA_real_, label = name)
+    }
+})
+
+test_that("x of any other type is refused, naming x", {
+    bad <- list(character = c("1", "2"), factor = factor(c(1, 2, 3)),
+                complex = c(1i, 2), list = list(1, 2), null = NULL)
+    for (name in names(estimators)) for (case in names(bad))
+        expect_error(estimators[[name]](bad[[case]]), "'x' must be",
+                     label = paste(name, case))
+})
+
+test_that("na.rm must be TRUE or FALSE, checked before missing values are seen", {
+    bad <- list(NA, 1, "TRUE", c(TRUE, FALSE), logical(0))
+    for (name in names(estimators)) for (value in bad) {
+        expect_error(estimators[[name]](c(1, 2, 3), na.rm = value), "'na.rm'",
+                     label = name)
+        expect_error(estimators[[name]](c(1, NA, 3), na.rm = value), "'na.rm'",
+                     label = name)
+    }
+})
+
+test_that("every bad scalar argument is refused, naming it, even when x holds NA", {
+    finite <- list(NA, NaN, Inf, -Inf, "1", c(1, 2), numeric(0), TRUE)
+    positive <- c(finite, list(0, -1))
+    whole <- list(-1, 1.5, NA, Inf, 2^31, "80", c(1L, 2L), integer(0), TRUE)
+    cases <- list(
+        list(madn, "center", finite), list(madn, "constant", finite),
+        list(adm, "center", finite), list(adm, "constant", finite),
+        list(robLoc, "scale", positive), list(robScale, "loc", finite),
+        list(robLoc, "maxit", whole), list(robScale, "maxit", whole),
+        list(robLoc, "tol", positive), list(robScale, "tol", positive))
+    for (case in cases) for (value in case[[3]]) for (x in list(1:5, c(1, NA, 3))) {
+        args <- list(x)
+        args[[case[[2]]]] <- value
+        expect_error(do.call(case[[1]], args), paste0("'", case[[2]], "'"),
+                     label = paste(case[[2]], deparse(value)))
+    }
+})
+
+test_that("scalar arguments may be integer, named or whole doubles", {
+    x <- c(2, 9, 4, 1, 7)
+    expect_identical(madn(x, center = 4L, constant = 2L), madn(x, center = 4, constant = 2))
+    expect_identical(adm(x, center = c(a = 4)), adm(x, center = 4))
+    expect_identical(robLoc(x, scale = 3L), robLoc(x, scale = 3))
+    expect_identical(robScale(x, loc = 4L), robScale(x, loc = 4))
+    expect_identical(robLoc(x, maxit = 80), robLoc(x))
+    expect_identical(robScale(x, maxit = 80), robScale(x))
+    expect_identical(robLoc(x, maxit = .Machine$integer.max),
+                     robLoc(x, maxit = 1000L))
+})
