@@ -1,0 +1,34 @@
+# make demo: the five estimates beside the mean and standard deviation, for
+# two samples shipped with MASS and a five-value piece of one of them.
+library(ostiv)
+
+chem <- MASS::chem     # 24 copper determinations in wholemeal flour, in ppm
+abbey <- MASS::abbey   # 31 nickel determinations in a rock, in ppm
+samples <- list(
+    "chem" = chem,
+    "abbey" = abbey,
+    "chem[15:19]" = chem[15:19])
+
+estimate <- function(x) {
+    c(n = length(x), mean = mean(x), sd = sd(x),
+      med = med(x), madn = madn(x), adm = adm(x),
+      robLoc = robLoc(x), robScale = robScale(x))
+}
+table <- t(vapply(samples, estimate, numeric(8)))
+
+cat("Location and scale of three samples (MASS::chem, MASS::abbey)\n\n")
+print(round(table, 2))
+cat("\n")
+clean <- chem[-17]
+piece <- chem[15:19]
+cat(strwrap(sprintf(paste(
+    "chem holds one gross error, 28.95 among values near 3.  It drags the",
+    "mean from %.2f (without it) to %.2f and the standard deviation from",
+    "%.2f to %.2f, while med, madn, robLoc and robScale stay with the bulk",
+    "of the data; adm, a mean of deviations, is pulled up as well.  abbey",
+    "has a long right tail (up to 125): the robust estimates describe its",
+    "typical values.  In the five values chem[15:19] the outlier is one",
+    "value in five, yet robLoc (%.2f) stays within the four good ones",
+    "(%.2f to %.2f) while the mean is %.2f."),
+    mean(clean), mean(chem), sd(clean), sd(chem),
+    robLoc(piece), min(piece[-3]), max(piece[-3]), mean(piece))), sep = "\n")
