@@ -10,12 +10,13 @@ exact_samples <- function() {
   if (is.na(n) || n < 1) 300L else n
 }
 
-# Mostly the small sizes the package is used for, then the sizes around the
-# switch from the insertion sweep to partitioning (17 and 18 values), then a
-# few large ones.
-random_size <- function() {
+# Every other sample runs through the sizes 0 to 40 in turn (the sort switches
+# from its insertion sweep to partitioning between 17 and 18 values); the rest
+# are mostly of the small sizes the package is used for, a few large.
+random_size <- function(k) {
+  if (k %% 2 == 1) return(((k - 1L) %/% 2L) %% 41L)
   u <- runif(1)
-  if (u < 0.03) 0L
+  if (u < 0.02) 0L
   else if (u < 0.70) sample.int(12, 1)
   else if (u < 0.90) sample(13:60, 1)
   else sample(61:1000, 1)
@@ -74,27 +75,29 @@ test_that("the reference sort orders like sort() and keeps outside values", {
 test_that("every entry agrees to the bit with the reference arithmetic", {
   set.seed(1)
   compared <- 0L
-  mismatches <- character(0)
-  kinds <- names(sample_kinds)
+  mismatches <- differ <- character(0)
   for (k in seq_len(exact_samples())) {
-    kind <- kinds[(k - 1) %% length(kinds) + 1]
-    x <- sample_kinds[[kind]](random_size())
+    kind <- sample(names(sample_kinds), 1)
+    x <- sample_kinds[[kind]](random_size(k))
     for (case in cases_for(x)) {
       name <- case[[1]]
       args <- case[[2]]
       got <- do.call(.Call, c(list(entry(paste0(name, "_c"))), args))
       want <- do.call(get(paste0("ref_", name)), args)
       compared <- compared + 1L
-      if (!same_bits(got, want))
+      if (!same_bits(got, want)) {
+        differ <- c(differ, name)
         mismatches <- c(mismatches, sprintf(
           "sample %d (%s, n = %d) %s(%s): native %a, reference %a",
           k, kind, length(x), name,
           paste(vapply(args[-1], function(a) sprintf("%a", as.double(a)), ""),
                 collapse = ", "), got, want))
+      }
     }
   }
   expect_identical(head(mismatches, 10), character(0),
-                   info = sprintf("%d of %d cases differ", length(mismatches), compared))
+                   info = sprintf("%d of %d cases differ (%s)", length(mismatches), compared,
+                                  paste(names(table(differ)), table(differ), collapse = ", ")))
   report <- Sys.getenv("OSTIV_EXACT_REPORT")
   if (nzchar(report))
     cat(compared, "\n", file = report, append = TRUE)

@@ -20,9 +20,9 @@ test_that("the library is closed to lookups of unregistered names", {
 
 test_that("entries are reached only through their symbol objects", {
   expect_error(.Call("robLoc_c", c(1, 2, 5), 2, 1, 1L, 1e-6), "not in load table")
-  expect_error(.Call("median_c", c(3, 1, 2), PACKAGE = "ostiv"),
-               "not in load table|not available")
-  expect_error(.Call("robLoc_f_", c(1, 2, 5), 2, 1, 1L, 1e-6, 0, PACKAGE = "ostiv"))
+  expect_error(.Call("median_c", c(3, 1, 2), PACKAGE = "ostiv"), "not available")
+  expect_error(.Call("robLoc_f_", c(1, 2, 5), 2, 1, 1L, 1e-6, 0, PACKAGE = "ostiv"),
+               "not available")
 })
 
 test_that("a call with one argument too many or too few is refused", {
