@@ -6,6 +6,7 @@
 # points check nothing and do not coerce, so everything they get is prepared
 # here.  Nothing here calls another exported function: each would check its
 # arguments again, and the cost per call is what the package is for.
+# 2147483647 is .Machine$integer.max, the most values an entry point takes.
 
 # 1.4826 = 1 / qnorm(3/4), rounded as stats::mad does: the MAD then estimates
 # the standard deviation at the normal.  sqrt(pi / 2) does the same for the

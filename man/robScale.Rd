@@ -44,9 +44,14 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   the result is 0.  When the MAD is 0, more than half of the values equal
   the location and the equation has no positive solution: the iteration
   shrinks the scale towards 0 at every step, and the small value reached
-  after \code{maxit} iterations is returned.  Half or more of the values
-  infinite give \code{Inf}; a median that is not finite, with
-  \code{loc = NULL}, gives \code{NaN}.
+  after \code{maxit} iterations is returned.
+
+  \strong{Infinite values.}  While fewer than half of the values are
+  infinite the estimate is finite.  About a finite location, half or more
+  infinite values give \code{Inf}.  With \code{loc = NULL} and a median
+  that is not finite itself (half or more of the values infinite on one
+  side, or \code{-Inf} and \code{Inf} in the middle) the deviations are
+  undefined and the result is \code{NaN}.
 
   \strong{Tolerance.}  \code{tol} bounds the distance of a factor from 1,
   which has no units, so the result does not depend on the units of
