@@ -17,8 +17,8 @@ med(x, na.rm = FALSE)
 \details{
   For an odd number of values the median is the middle one of the sorted
   sample; for an even number it is \code{(a + b) * 0.5}, where \code{a} and
-  \code{b} are the two middle values.  The sum is formed first, so two middle
-  values near the largest double give \code{Inf}.
+  \code{b} are the two middle values; where that sum overflows, each is
+  halved first, so two finite middle values give a finite median.
 
   \code{Inf} and \code{-Inf} are valid data.  When they meet in the middle
   of an even-sized sample the median is \code{NaN}, as for
