@@ -226,7 +226,7 @@ writeLines(lines, file.path(top, "BENCHMARKS.md"))
 
 ## README: the headline ratios between its bench markers -------------------
 
-x_of <- function(a, b) sprintf("%.2f×", a / b)
+x_of <- function(a, b) ifelse(is.na(a / b), "skipped:", sprintf("%.2f×", a / b))
 t10 <- function(section, fun) time_of(section, fun, 10)
 headline <- c(
     "",
