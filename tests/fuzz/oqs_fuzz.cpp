@@ -1,0 +1,128 @@
+// oqs_fuzz.cpp - libFuzzer target for the in-place sort oqs.
+//
+// Each input becomes an array of doubles and a range lo..hi of it (positions
+// from 1, inclusive, hi <= lo included).  After oqs the range must hold the
+// same values bit for bit (so +0/-0 and NaN payloads survive), in ascending
+// order unless a NaN is among them, and nothing outside the range may have
+// changed: neither the rest of the array nor guard values on both sides of
+// it.  AddressSanitizer watches the heap block around the guards.
+//
+// Input layout: two bytes for lo, two for hi, then the values.  A value
+// byte below 160 picks a small whole number or a special value, so that ties,
+// signed zeros, infinities and NaN are common; any other byte takes the next
+// eight bytes as the bit pattern of a double.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "sorting/sorting.h"
+
+namespace {
+
+const int kGuard = 8;
+const std::uint64_t kGuardBits = 0x7ff4deadbeef0000ULL;  // a NaN with a payload
+
+std::uint64_t bits(double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+double from_bits(std::uint64_t u)
+{
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+double special(unsigned k)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double big = std::numeric_limits<double>::max();
+    const double table[] = {
+        0.0, -0.0, inf, -inf,
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        from_bits(0x7ff00000000007a2ULL),  // R's NA_real_ (a signalling pattern)
+        from_bits(0x7ff8000000000001ULL),
+        big, -big, std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::min(), 0.5, -0.5, 1e300,
+    };
+    return table[k % (sizeof table / sizeof table[0])];
+}
+
+[[noreturn]] void fail(const char *what, int lo, int hi, int n)
+{
+    std::fprintf(stderr, "oqs: %s (lo = %d, hi = %d, n = %d)\n", what, lo, hi, n);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 4)
+        return 0;
+    const unsigned a = data[0] | (data[1] << 8), b = data[2] | (data[3] << 8);
+    std::vector<double> values;
+    for (std::size_t i = 4; i < size;) {
+        const unsigned c = data[i++];
+        if (c < 96) {
+            values.push_back(static_cast<double>(static_cast<int>(c % 7) - 3));
+        } else if (c < 160) {
+            values.push_back(special(c - 96));
+        } else if (size - i >= 8) {
+            std::uint64_t u;
+            std::memcpy(&u, data + i, sizeof u);
+            values.push_back(from_bits(u));
+            i += 8;
+        }
+    }
+    const int n = static_cast<int>(values.size());
+
+    // lo in 1..n; hi from lo - 2 to n, so empty and one-value ranges occur.
+    const int lo = 1 + static_cast<int>(a % static_cast<unsigned>(n > 0 ? n : 1));
+    const int hi = lo - 2 + static_cast<int>(b % static_cast<unsigned>(n - lo + 3));
+
+    std::vector<double> buf(static_cast<std::size_t>(n) + 2 * kGuard, from_bits(kGuardBits));
+    std::copy(values.begin(), values.end(), buf.begin() + kGuard);
+    const std::vector<double> before = buf;
+    double *x = buf.data() + kGuard;  // x[0] is position 1
+
+    oqs(x, lo, hi);
+
+    // Outside lo..hi (and the guards): every bit as before.
+    const int first = kGuard + lo - 1, last = kGuard + hi - 1;  // indices in buf
+    for (int i = 0; i < static_cast<int>(buf.size()); i++)
+        if ((hi <= lo || i < first || i > last) && bits(buf[i]) != bits(before[i]))
+            fail("a value outside the range changed", lo, hi, n);
+    if (hi <= lo)
+        return 0;
+
+    // Inside: the same multiset of bit patterns.
+    std::vector<std::uint64_t> was, now;
+    bool nan = false;
+    for (int i = first; i <= last; i++) {
+        was.push_back(bits(before[i]));
+        now.push_back(bits(buf[i]));
+        nan = nan || std::isnan(buf[i]);
+    }
+    std::sort(was.begin(), was.end());
+    std::sort(now.begin(), now.end());
+    if (was != now)
+        fail("the values in the range are not the ones it held", lo, hi, n);
+
+    // Ascending, where the order has a meaning.
+    if (!nan)
+        for (int i = first; i < last; i++)
+            if (buf[i] > buf[i + 1])
+                fail("the range is not sorted", lo, hi, n);
+    return 0;
+}
