@@ -65,6 +65,10 @@ double startValue(Est e, double mu, double s) { return e == Est::Loc ? mu : s; }
 
 const Vec x3 = {1.0, 2.0, 5.0};
 const Vec x7 = {0.1, 0.25, 0.7, 1.3, 2.9, -0.4, 0.55};
+// Samples on which dividing inside the loop (by s, by n*B, by s*c, or
+// S*2/n in place of S*(2/n)) changes the result after two passes.
+const Vec u9 = {1.01, -0.13, 2.17, 1.21, -1.62, 0.8, -1.84, 0.49, 1.06};
+const Vec v9 = {1.72, -0.84, -1, 0.45, 1.31, -1.21, 0.74, 3.59, 1.31};
 
 TEST(RobLocScale, MatchesTheRLoopToTheBit)
 {
@@ -94,6 +98,12 @@ TEST(RobLocScale, MatchesTheRLoopToTheBit)
         {Est::Loc, &x7, 0.5, 0.8, 80, 1e-12, 0x1.59f5e15829a98p-1},
         // rs(y, 0.5, 0.8, 80L, 1e-12): 0.68663670477538052
         {Est::Scale, &x7, 0.5, 0.8, 80, 1e-12, 0x1.5f8ed89e7ca7ap-1},
+        // rl(c(1.01, -0.13, 2.17, 1.21, -1.62, 0.8, -1.84, 0.49, 1.06),
+        //    1.65, 1.61, 2L, -1): 0.38911345373943196
+        {Est::Loc, &u9, 1.65, 1.61, 2, -1.0, 0x1.8e73c1d8fa562p-2},
+        // rs(c(1.72, -0.84, -1, 0.45, 1.31, -1.21, 0.74, 3.59, 1.31),
+        //    0.23, 1.8, 2L, -1): 1.7212227501772956
+        {Est::Scale, &v9, 0.23, 1.8, 2, -1.0, 0x1.b8a20ddd24859p+0},
     };
     for (const auto &c : cases) {
         const Outcome o = run(c.e, *c.x, c.mu, c.s, c.maxit, c.tol);
