@@ -9,10 +9,8 @@
 # 2147483647 is .Machine$integer.max, the most values an entry point takes.
 
 # 1.4826 = 1 / qnorm(3/4), rounded as stats::mad does: the MAD then estimates
-# the standard deviation at the normal.  sqrt(pi / 2) does the same for the
-# mean absolute deviation.
+# the standard deviation at the normal.
 mad_constant <- 1.4826
-adm_constant <- sqrt(pi / 2)
 
 # The default of tol, worked out once: evaluating the default expression on
 # every call is a sizeable share of the cost of robLoc on ten values.
@@ -123,12 +121,12 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
     }
     s <- .Call(C_mad_c, x, loc, mad_constant)
     if (s == 0) {
-        # More than half of the values equal loc; start from the mean
-        # deviation, of the finite values if there are infinite ones.
-        s <- .Call(C_adm_c, x, loc, adm_constant)
-        if (s == Inf) s <- .Call(C_adm_c, x[is.finite(x)], loc, adm_constant)
-        # Every (finite) value equals loc: the iteration would divide by 0.
-        if (s == 0) return(0)
+        # More than half of the values equal loc.  The mean of rho over the
+        # sample then stays below 1/2 for every positive scale: the equation
+        # has no positive root, and the iteration, from any start, would
+        # only shrink the scale by a factor below 1 per pass, returning
+        # whatever maxit happens to leave.  The estimate is the limit, 0.
+        return(0)
     } else if (s == Inf) {
         # Half or more of the values are infinite: so is the scale.
         return(Inf)

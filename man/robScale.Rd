@@ -38,13 +38,10 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   tolerance.
 
   \strong{Start value and zero scale.}  The iteration starts at
-  \code{madn(x, center = loc)}.  If that is 0, it starts at
-  \code{adm(x, center = loc)} (taken over the finite values when there are
-  infinite ones).  If that is 0 too, every value equals the location and
-  the result is 0.  When the MAD is 0, more than half of the values equal
-  the location and the equation has no positive solution: the iteration
-  shrinks the scale towards 0 at every step, and the small value reached
-  after \code{maxit} iterations is returned.
+  \code{madn(x, center = loc)}.  When that MAD is 0, more than half of the
+  values equal the location; the estimating equation then has no positive
+  solution (the iteration would shrink the scale at every step, from any
+  start), and the result is its limit, 0, without iterating.
 
   \strong{Infinite values.}  While fewer than half of the values are
   infinite the estimate is finite.  About a finite location, half or more

@@ -58,18 +58,19 @@ test_that("one gross outlier changes robScale by a bounded amount", {
     expect_gt(sd(c(x, 1e3)), 100 * clean)
 })
 
-test_that("robScale falls back on the mean deviation when the MAD is 0", {
-    tol <- tol_default
-    # More than half equal the location: start at adm about it.
+test_that("robScale is 0 when more than half of the values equal the location", {
+    # The iteration from any positive start only shrinks: after k passes it
+    # is far below the start, and still not 0, so no start value can stand
+    # in for the estimate.
     x <- c(1, 1, 1, 5)
-    expect_identical(robScale(x), .Call(C_robScale_c, x, 1, adm(x, 1), 80L, tol))
-    expect_identical(robScale(x, maxit = 0), adm(x, 1))
-    # The same with an infinite value: adm of the finite values.
-    x <- c(1, 1, 1, 2, Inf)
-    expect_identical(robScale(x), .Call(C_robScale_c, x, 1, adm(c(1, 1, 1, 2), 1), 80L, tol))
-    # Every (finite) value equals the location: 0.
-    for (x in list(7, c(3, 3, 3), c(1, 1, 1, Inf), c(1, 1, -Inf, 1, 1)))
+    shrunk <- .Call(C_robScale_c, x, 1, adm(x, 1), 80L, tol_default)
+    expect_gt(shrunk, 0)
+    expect_lt(shrunk, 1e-6 * adm(x, 1))
+    for (x in list(7, c(3, 3, 3), c(1, 1, 1, 5), c(1, 1, 1, 2, Inf),
+                   c(1, 1, 1, Inf), c(1, 1, -Inf, 1, 1), c(0, 0, 0, 1e300)))
         expect_identical(robScale(x), 0, label = deparse(x))
+    expect_identical(robScale(c(1, 1, 1, 5), maxit = 0), 0)
+    expect_identical(robScale(c(4, 2, 2, 2, 9), loc = 2), 0)
     expect_identical(robScale(c(2, 2, 2), loc = 2), 0)
     expect_gt(robScale(c(2, 2, 2), loc = 3), 0)
 })
