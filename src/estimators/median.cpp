@@ -28,7 +28,8 @@ extern "C" void median_f_(double *x, int n, double *result)
     const double upper = x[h], lower = x[h - 1];
     double med = (upper + lower) * 0.5;
     // Two finite middle values always have a finite median; halve each
-    // first where their sum overflows.
+    // first where their sum overflows.  Both are then at least 2^970 in size,
+    // so each halving is exact and even a fused form gives the same result.
     if (std::isinf(med) && std::isfinite(upper) && std::isfinite(lower))
         med = upper * 0.5 + lower * 0.5;
     *result = med;

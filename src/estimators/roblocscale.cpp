@@ -34,7 +34,7 @@ extern "C" void robLoc_f_(const double *x, int n, double *mu, const double *s,
         double sum = 0.0;
         for (int i = 0; i < n; i++)
             sum = sum + std::tanh(((x[i] - m) * r) * 0.5);
-        d = (sum * sigma) * w;
+        d = rounded((sum * sigma) * w);
         m = m + d;
         *mu = m;
     }
@@ -56,7 +56,7 @@ extern "C" void robScale_f_(const double *x, int n, const double *mu, double *s,
         double sum = 0.0;
         for (int i = 0; i < n; i++) {
             const double u = std::tanh(((x[i] - m) * r) * 0.5);
-            sum = sum + u * u;
+            sum = sum + rounded(u * u);
         }
         v = std::sqrt(sum * q);
         sigma = sigma * v;

@@ -12,8 +12,8 @@
 //   from the scalar tanh.  Our loops are sequential sums, so vectorising them
 //   gains nothing anyway.
 //
-// clang's -ffast-math and -ffp-contract=fast override every pragma; builds
-// with those flags are not bit-exact.
+// clang's -ffast-math and -ffp-contract=fast override every pragma, so a
+// product that a sum would otherwise absorb goes through rounded() below.
 #ifndef OSTIV_STRICT_FP_H
 #define OSTIV_STRICT_FP_H
 
@@ -24,5 +24,17 @@
 #elif defined(__GNUC__)
 #pragma GCC optimize("fp-contract=off", "no-fast-math", "no-tree-vectorize")
 #endif
+
+// v, rounded to a double where it stands: a value that leaves an opaque asm
+// cannot be fused into an FMA with the operation that uses it.  Needed only
+// where no pragma is honoured (clang with -ffp-contract=fast); elsewhere it
+// compiles to nothing.
+static inline double rounded(double v)
+{
+#if defined(__clang__)
+    __asm__("" : "+m"(v));
+#endif
+    return v;
+}
 
 #endif
