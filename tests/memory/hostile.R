@@ -132,8 +132,10 @@ call_entry <- function(label, e, x, scalars, expect, error = "")
 # R's accessors refuse a vector of the wrong type.
 wrong_type <- "can only be applied to"
 
-
-long_x <- 1:2^31   # a compact ALTREP double sequence: nothing is allocated
+# A compact ALTREP double sequence of 2^31 values: it holds no data, and
+# LENGTH() refuses it before anything could expand it (the whole script stays
+# under 100 MB).
+long_x <- 1:2^31
 
 for (name in names(entries)) {
     e <- entries[[name]]
