@@ -62,29 +62,53 @@ time_calls <- function(exprs, env, min_time, max_iterations) {
     r
 }
 
+# Three rounds over every n and section, each a short bench::mark: a change
+# of load on a shared machine then touches every function alike.  The time
+# reported is the median of the three rounds' medians.
 set.seed(20261216)
-rows <- list()
-for (n in c(5, 10, 30, 1000, 1e5)) {
+sizes <- c(5, 10, 30, 1000, 1e5)
+envs <- lapply(sizes, function(n) {
     env <- new.env()
     env$x <- rnorm(n)
     env$xm <- matrix(env$x, ncol = 1)
     env$m0 <- stats::median(env$x)
-    # Large samples take milliseconds per call: fewer iterations suffice.
-    min_time <- if (n >= 1e5) 0.3 else 0.15
-    for (section in names(calls)) {
-        r <- time_calls(calls[[section]], env, min_time, max_iterations = 20000)
-        rows[[length(rows) + 1]] <- cbind(section = section, n = n, r)
-        message(sprintf("n = %-6g %-9s done", n, section))
+    env
+})
+rounds <- list()
+for (round in 1:3) {
+    for (k in seq_along(sizes)) {
+        n <- sizes[k]
+        # Large samples take milliseconds per call: fewer iterations suffice.
+        min_time <- if (n >= 1e5) 0.1 else 0.05
+        for (section in names(calls)) {
+            r <- time_calls(calls[[section]], envs[[k]], min_time, max_iterations = 10000)
+            rounds[[length(rounds) + 1]] <- cbind(section = section, n = n, r)
+        }
     }
+    message(sprintf("round %d done", round))
 }
+all <- do.call(rbind, rounds)
+key <- paste(all$section, all$n, all$fun, sep = "|")
+rows <- lapply(split(all, factor(key, levels = unique(key))), function(d)
+    data.frame(section = d$section[1], n = d$n[1], fun = d$fun[1],
+               seconds = median(d$seconds), iterations = sum(d$iterations)))
 
 # Grouped workload: one estimate per group of 6 values, over 10,000 groups.
-env <- new.env()
-env$groups <- split(rnorm(6e4), rep(seq_len(1e4), each = 6))
-r <- time_calls(list(
-    "ostiv::robLoc" = quote(vapply(groups, robLoc, numeric(1))),
-    "stats::median" = quote(vapply(groups, stats::median, numeric(1)))),
-    env, min_time = 1, max_iterations = 50)
-rows[[length(rows) + 1]] <- cbind(section = "grouped", n = 6, r)
+# Each run takes tens to hundreds of milliseconds, long enough for other
+# processes on a shared machine to take turns: so the two workloads alternate
+# and each is timed by the CPU time of this process, median of 7 runs.
+groups <- split(rnorm(6e4), rep(seq_len(1e4), each = 6))
+grouped <- list(
+    "ostiv::robLoc" = function() vapply(groups, robLoc, numeric(1)),
+    "stats::median" = function() vapply(groups, stats::median, numeric(1)))
+cpu <- matrix(NA_real_, 7, length(grouped), dimnames = list(NULL, names(grouped)))
+for (f in grouped) f()  # warm up
+for (i in seq_len(nrow(cpu)))
+    for (f in names(grouped))
+        cpu[i, f] <- as.numeric(bench::system_time(grouped[[f]]())[["process"]])
+rows[[length(rows) + 1]] <- data.frame(section = "grouped", n = 6, fun = names(grouped),
+                                       seconds = apply(cpu, 2, median),
+                                       iterations = nrow(cpu))
+message("grouped   done")
 
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

@@ -11,18 +11,20 @@ top <- args[2]
 
 r <- read.csv(file.path(run, "per-call.csv"), stringsAsFactors = FALSE)
 
-# Google Benchmark writes a few lines of context before its CSV header.
+# Google Benchmark writes a few lines of context before its CSV header.  A
+# row per benchmark: the group (sort or pass), what (input shape or
+# routine), n, and the medians over the repetitions of the counters ours_ns,
+# ref_ns (time per value) and ratio.
 read_native <- function(file) {
     lines <- readLines(file)
     d <- read.csv(text = lines[grep("^name,", lines)[1]:length(lines)],
                   stringsAsFactors = FALSE)
     d <- d[grepl("_median$", d$name), ]
-    parts <- strsplit(sub("_median$", "", d$name), "/")
-    scale <- c(ns = 1, us = 1e3, ms = 1e6, s = 1e9)[d$time_unit]
-    data.frame(group = vapply(parts, `[`, "", 1),
-               what = vapply(parts, function(p) paste(p[2:(length(p) - 1)], collapse = "/"), ""),
-               n = as.numeric(vapply(parts, function(p) p[length(p)], "")),
-               ns = d$cpu_time * scale, stringsAsFactors = FALSE)
+    parts <- strsplit(sub("(/manual_time)?_median$", "", d$name), "/")
+    data.frame(group = vapply(parts, `[`, "", 1), what = vapply(parts, `[`, "", 2),
+               n = as.numeric(vapply(parts, `[`, "", 3)),
+               ours = d$ours_ns, ref = d$ref_ns, ratio = d$ratio,
+               stringsAsFactors = FALSE)
 }
 native <- list(O2 = read_native(file.path(run, "native-O2.csv")),
                native = read_native(file.path(run, "native-native.csv")))
@@ -61,36 +63,32 @@ per_call_table <- function(section) {
 
 ## Native tables -------------------------------------------------------------
 
-nat <- function(v, group, what, n) {
+nat <- function(v, group, what, n, col) {
     d <- native[[v]]
-    x <- d$ns[d$group == group & d$what == what & d$n == n]
+    x <- d[[col]][d$group == group & d$what == what & d$n == n]
     if (length(x)) x[1] else NA_real_
 }
-sort_table <- function(v) {
-    shapes <- c("random", "sorted", "reverse", "few-distinct")
-    ns <- sort(unique(native[[v]]$n[native[[v]]$group == "sort"]))
+f3 <- function(x) formatC(x, digits = 3, format = "fg", flag = "#")
+native_table <- function(v, group, whats, labels) {
+    ns <- sort(unique(native[[v]]$n[native[[v]]$group == group]))
     d <- data.frame(n = format(ns, scientific = FALSE, big.mark = ","))
-    for (sh in shapes) {
-        o <- vapply(ns, function(n) nat(v, "sort", paste0("oqs/", sh), n), 0) / ns
-        s <- vapply(ns, function(n) nat(v, "sort", paste0("std/", sh), n), 0) / ns
-        d[[paste(sh, "oqs ns")]] <- formatC(o, digits = 3, format = "fg", flag = "#")
-        d[[paste(sh, "std ns")]] <- formatC(s, digits = 3, format = "fg", flag = "#")
-        d[[paste(sh, "ratio")]] <- ratio(o, s)
+    for (i in seq_along(whats)) {
+        get <- function(col) vapply(ns, function(n) nat(v, group, whats[i], n, col), 0)
+        d[[paste0(labels[[i]][1], " ns")]] <- f3(get("ours"))
+        d[[paste0(labels[[i]][2], " ns")]] <- f3(get("ref"))
+        d[[paste0(labels[[i]][3], " ratio")]] <- formatC(get("ratio"), digits = 3, format = "f")
     }
     md_table(d)
 }
-pass_table <- function(v) {
-    ns <- sort(unique(native[[v]]$n[native[[v]]$group == "pass"]))
-    per <- function(what) vapply(ns, function(n) nat(v, "pass", what, n), 0) / ns
-    f <- function(x) formatC(x, digits = 3, format = "fg", flag = "#")
-    d <- data.frame(n = format(ns, scientific = FALSE, big.mark = ","),
-                    "robLoc_f_ ns" = f(per("robLoc")), "tanh (loc) ns" = f(per("tanh-loc")),
-                    "robLoc ratio" = ratio(per("robLoc"), per("tanh-loc")),
-                    "robScale_f_ ns" = f(per("robScale")), "tanh (scale) ns" = f(per("tanh-scale")),
-                    "robScale ratio" = ratio(per("robScale"), per("tanh-scale")),
-                    check.names = FALSE)
-    md_table(d)
+sort_table <- function(v) {
+    shapes <- c("random", "sorted", "reverse", "few-distinct")
+    native_table(v, "sort", shapes, lapply(shapes, function(sh)
+        c(paste(sh, "`oqs`"), paste(sh, "`std::sort`"), sh)))
 }
+pass_table <- function(v)
+    native_table(v, "pass", c("robLoc", "robScale"),
+                 list(c("`robLoc_f_`", "tanh (loc)", "robLoc"),
+                      c("`robScale_f_`", "tanh (scale)", "robScale")))
 
 ## Targets -------------------------------------------------------------------
 
@@ -99,10 +97,9 @@ target <- function(what, got, limit) {
                Measured = ifelse(is.na(got), "–", sprintf("%.3f", got)),
                Met = ifelse(is.na(got), "not measured", ifelse(got <= limit, "yes", "**no**")))
 }
-worst <- function(v, group, a, b) {
+worst <- function(v, group, what) {
     d <- native[[v]]
-    ns <- sort(unique(d$n[d$group == group]))
-    max(vapply(ns, function(n) nat(v, group, a, n) / nat(v, group, b, n), 0))
+    max(d$ratio[d$group == group & d$what == what])
 }
 targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
@@ -116,11 +113,11 @@ targets <- rbind(
     target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
            time_of("grouped", "ostiv::robLoc", 6) / time_of("grouped", "stats::median", 6), 0.2),
     target("`oqs` ÷ `std::sort`, random doubles, worst n (-O2)",
-           worst("O2", "sort", "oqs/random", "std/random"), 1.1),
+           worst("O2", "sort", "random"), 1.1),
     target("`robLoc_f_` pass ÷ tanh loop, worst n (-O2)",
-           worst("O2", "pass", "robLoc", "tanh-loc"), 1.1),
+           worst("O2", "pass", "robLoc"), 1.1),
     target("`robScale_f_` pass ÷ tanh loop, worst n (-O2)",
-           worst("O2", "pass", "robScale", "tanh-scale"), 1.1))
+           worst("O2", "pass", "robScale"), 1.1))
 
 ## The plot ------------------------------------------------------------------
 
@@ -163,15 +160,19 @@ lines <- c(
     "",
     "## Targets",
     "",
+    "The native targets are judged on the `-O2` build, what an install with",
+    "R's default flags runs; the worst ratio over n = 10 to 10^6 is shown.",
+    "",
     md_table(targets),
     "",
     "## Time per call from R",
     "",
     "`bench::mark` on one sample of n standard normal values per n (the same",
-    "sample for every function), median time per call in µs.  ostiv is installed",
-    "with R's default flags.  `MASS::hubers` is given the sample median as its",
-    "fixed location (computed beforehand); `matrixStats::colMedians` gets the",
-    "sample as a one-column matrix.",
+    "sample for every function), time per call in µs: the median of three",
+    "rounds over every n and function, each round's figure a median over many",
+    "calls.  ostiv is installed with R's default flags.  `MASS::hubers` is",
+    "given the sample median as its fixed location (computed beforehand);",
+    "`matrixStats::colMedians` gets the sample as a one-column matrix.",
     if (length(skipped)) c("", paste0("Skipped (not installed): ",
                                       paste0("`", skipped, "`", collapse = ", "), ".")),
     "",
@@ -182,8 +183,8 @@ for (section in sections)
 lines <- c(lines,
     "### Grouped workload",
     "",
-    "`vapply(groups, f, numeric(1))` over 10,000 groups of 6 values, time per",
-    "whole workload.",
+    "`vapply(groups, f, numeric(1))` over 10,000 groups of 6 values: CPU time",
+    "of the whole workload, median of 7 runs that alternate between the two.",
     "",
     md_table(data.frame(
         f = c("`ostiv::robLoc`", "`stats::median`"),
@@ -197,13 +198,16 @@ lines <- c(lines,
     "",
     "## Native library",
     "",
-    "Google Benchmark (`bench/native`), median CPU time of 5 repetitions, per",
-    "element (time per call ÷ n).  The library sources are compiled with",
-    "`-O2`, R's default optimisation level, and again with `-O3 -march=native`.",
+    "Google Benchmark (`bench/native`).  Each benchmark times its routine and",
+    "the reference in alternating blocks of about 2^16 values, by CPU time, so",
+    "both sides see the same state of the shared machine; times are per value",
+    "(time per call ÷ n) and the ratio is ours ÷ reference over the whole",
+    "benchmark, each the median of 7 repetitions run in random order.  The",
+    "library sources are compiled with `-O2`, R's default optimisation level,",
+    "and again with `-O3 -march=native`.",
     "",
-    "Sort: each call sorts a fresh unsorted copy of n doubles; random is",
-    "uniform on (-1000, 1000), few-distinct draws from 8 values.  Ratio is",
-    "`oqs` ÷ `std::sort`.",
+    "Sort: `oqs` and `std::sort` sort the same unsorted copies of n doubles;",
+    "random is uniform on (-1000, 1000), few-distinct draws from 8 values.",
     "")
 for (v in names(native)) {
     flags <- if (v == "O2") "-O2" else "-O3 -march=native"

@@ -1,20 +1,26 @@
-// bench.cpp - native benchmarks of the sort and of one M-estimator pass.
+// bench.cpp - native benchmarks of the sort and of one M-estimator pass,
+// each timed in pairs against its reference.
 //
-// sort/<sorter>/<input>/<n>: oqs against std::sort on n doubles, for random,
-// already sorted, reverse-sorted and few-distinct (8 values) input.  Each
-// iteration sorts a fresh copy: a pool of unsorted copies is refilled with
-// the clock stopped, so neither the copy nor the pause is timed.
+// sort/<input>/<n>: oqs against std::sort on n doubles, for random, already
+// sorted, reverse-sorted and few-distinct (8 values) input.  Both sort the
+// same unsorted copies; the copies are restored outside the timed blocks.
 //
 // pass/<routine>/<n>: one pass of robLoc_f_ or robScale_f_ over n standard
 // normal values (maxit 1, tol -1, so exactly one pass runs), against a bare
 // loop of n libm tanh calls on the arguments that pass hands to tanh
-// (tanh/loc: x / 2; tanh/scale: x / (2c)).
+// (x / 2 for the location, x / (2c) for the scale), computed beforehand.
 //
-// The counter per_elem is the time per iteration divided by n.
+// Every iteration times one block of the routine and one block of its
+// reference (about 2^16 values each), in alternating order, by the thread's
+// CPU time.  On a shared machine whose speed drifts over seconds both sides
+// then see the same conditions, and their ratio stays meaningful.  Counters:
+// ours_ns and ref_ns, the time per value of each side, and ratio, ours over
+// ref for the whole run.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,14 +62,8 @@ std::vector<double> normal_sample(int n)
     return x;
 }
 
-void per_element(benchmark::State &state, int n)
-{
-    state.counters["per_elem"] = benchmark::Counter(
-        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 // The last timed call must have computed what one fresh call computes: a
-// start value that was not reset between iterations would show here.
+// start value that was not reset between calls would show here.
 template <typename F>
 void check_same(benchmark::State &state, double got, F fresh)
 {
@@ -72,113 +72,134 @@ void check_same(benchmark::State &state, double got, F fresh)
         state.SkipWithError("timed result differs from a fresh call");
 }
 
-void sort_oqs(double *x, int n) { oqs(x, 1, n); }
-void sort_std(double *x, int n) { std::sort(x, x + n); }
+double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
-template <void (*SORT)(double *, int)>
+// Runs the pairs.  prepare() is called untimed before each block; ours()
+// and ref() each process `values` values per call.
+template <typename P, typename A, typename B>
+void pairs(benchmark::State &state, double values, P prepare, A ours, B ref)
+{
+    double t_ours = 0.0, t_ref = 0.0;
+    bool ours_first = true;
+    for (auto _ : state) {
+        double t_this = 0.0;
+        for (int side = 0; side < 2; side++) {
+            const bool run_ours = (side == 0) == ours_first;
+            prepare();
+            const double t0 = thread_seconds();
+            if (run_ours) ours(); else ref();
+            const double dt = thread_seconds() - t0;
+            (run_ours ? t_ours : t_ref) += dt;
+            t_this += dt;
+        }
+        state.SetIterationTime(t_this);
+        ours_first = !ours_first;
+    }
+    const double total = values * static_cast<double>(state.iterations());
+    state.counters["ours_ns"] = 1e9 * t_ours / total;
+    state.counters["ref_ns"] = 1e9 * t_ref / total;
+    state.counters["ratio"] = t_ours / t_ref;
+}
+
+// How many runs over n values make a block of about 2^16 values.
+std::size_t block_runs(int n)
+{
+    return std::max<std::size_t>(1, (std::size_t{1} << 16) / static_cast<std::size_t>(n));
+}
+
 void bm_sort(benchmark::State &state, Shape shape, int n)
 {
-    // About 2 MiB of copies, at least one.
-    const std::size_t copies = std::max<std::size_t>(1, (std::size_t{1} << 18) / n);
+    const std::size_t copies = block_runs(n);
     const std::size_t len = copies * static_cast<std::size_t>(n);
     std::vector<double> master(len), work(len);
     std::mt19937_64 rng(12345);
     for (std::size_t k = 0; k < copies; k++)
         fill(master.data() + k * n, n, shape, rng);
-
-    std::size_t next = copies;
-    for (auto _ : state) {
-        if (next == copies) {
-            state.PauseTiming();
-            std::memcpy(work.data(), master.data(), len * sizeof(double));
-            next = 0;
-            state.ResumeTiming();
-        }
-        double *x = work.data() + next * n;
-        SORT(x, n);
-        benchmark::DoNotOptimize(x);
-        benchmark::ClobberMemory();
-        next++;
-    }
-    if (!std::is_sorted(work.data() + (next - 1) * n, work.data() + next * n))
-        state.SkipWithError("the last sorted copy is out of order");
-    per_element(state, n);
+    double *w = work.data();
+    pairs(state, static_cast<double>(len),
+          [&] { std::memcpy(w, master.data(), len * sizeof(double)); },
+          [&] {
+              for (std::size_t k = 0; k < copies; k++) oqs(w + k * n, 1, n);
+              benchmark::ClobberMemory();
+          },
+          [&] {
+              for (std::size_t k = 0; k < copies; k++) std::sort(w + k * n, w + (k + 1) * n);
+              benchmark::ClobberMemory();
+          });
+    // The last block may have been either sort; check oqs on its own.
+    std::memcpy(w, master.data(), len * sizeof(double));
+    oqs(w, 1, n);
+    if (!std::is_sorted(w, w + n))
+        state.SkipWithError("oqs left the copy out of order");
 }
 
-void bm_robloc_pass(benchmark::State &state, int n)
+// The bare loop: n tanh calls and a running sum that keeps them alive.
+double tanh_sum(const double *u, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum = sum + std::tanh(u[i]);
+    return sum;
+}
+
+void bm_pass(benchmark::State &state, bool location, int n)
 {
     const std::vector<double> x = normal_sample(n);
-    const double s = 1.0, tol = -1.0;
-    const int maxit = 1;
-    double mu, result;
-    for (auto _ : state) {
-        // The routine is opaque to the compiler (another unit), so these
-        // stores happen on every iteration.
-        mu = 0.0;
-        robLoc_f_(x.data(), n, &mu, &s, &maxit, &tol, &result);
-        benchmark::DoNotOptimize(result);
-    }
-    check_same(state, result, [&] {
-        double m0 = 0.0, r0;
-        robLoc_f_(x.data(), n, &m0, &s, &maxit, &tol, &r0);
-        return r0;
-    });
-    per_element(state, n);
-}
-
-void bm_robscale_pass(benchmark::State &state, int n)
-{
-    const std::vector<double> x = normal_sample(n);
-    const double mu = 0.0, tol = -1.0;
-    const int maxit = 1;
-    double s, result;
-    for (auto _ : state) {
-        s = 1.0;
-        robScale_f_(x.data(), n, &mu, &s, &maxit, &tol, &result);
-        benchmark::DoNotOptimize(result);
-    }
-    check_same(state, result, [&] {
-        double s0 = 1.0, r0;
-        robScale_f_(x.data(), n, &mu, &s0, &maxit, &tol, &r0);
-        return r0;
-    });
-    per_element(state, n);
-}
-
-// The arguments are computed beforehand, so only the n calls and a running
-// sum (which keeps them alive) are timed.
-void bm_tanh_loop(benchmark::State &state, int n, double factor)
-{
-    std::vector<double> u = normal_sample(n);
+    std::vector<double> u(x);
+    const double factor = location ? 1.0 : 1.0 / C;
     for (double &v : u) v = (v * factor) * 0.5;
-    const double *pu = u.data();
-    for (auto _ : state) {
-        double sum = 0.0;
-        for (int i = 0; i < n; i++)
-            sum = sum + std::tanh(pu[i]);
-        benchmark::DoNotOptimize(sum);
-    }
-    per_element(state, n);
+    const std::size_t runs = block_runs(n);
+    const double zero = 0.0, one = 1.0, tol = -1.0;
+    const int maxit = 1;
+    double result = 0.0;
+
+    // The routines are opaque to the compiler (another unit), so the start
+    // value is stored afresh before every call.
+    auto ours = [&] {
+        for (std::size_t k = 0; k < runs; k++) {
+            double start = location ? zero : one;
+            if (location)
+                robLoc_f_(x.data(), n, &start, &one, &maxit, &tol, &result);
+            else
+                robScale_f_(x.data(), n, &zero, &start, &maxit, &tol, &result);
+            benchmark::DoNotOptimize(result);
+        }
+    };
+    auto ref = [&] {
+        for (std::size_t k = 0; k < runs; k++) {
+            double sum = tanh_sum(u.data(), n);
+            benchmark::DoNotOptimize(sum);
+        }
+    };
+    pairs(state, static_cast<double>(runs) * n, [] {}, ours, ref);
+
+    check_same(state, result, [&] {
+        double start = location ? zero : one, r0;
+        if (location)
+            robLoc_f_(x.data(), n, &start, &one, &maxit, &tol, &r0);
+        else
+            robScale_f_(x.data(), n, &zero, &start, &maxit, &tol, &r0);
+        return r0;
+    });
 }
 
 void register_all()
 {
-    for (int shape = RANDOM; shape <= FEW; shape++) {
-        for (int n : SIZES) {
-            const std::string tail = std::string(SHAPE_NAMES[shape]) + "/" + std::to_string(n);
-            benchmark::RegisterBenchmark(("sort/oqs/" + tail).c_str(), bm_sort<sort_oqs>,
-                                         static_cast<Shape>(shape), n);
-            benchmark::RegisterBenchmark(("sort/std/" + tail).c_str(), bm_sort<sort_std>,
-                                         static_cast<Shape>(shape), n);
-        }
-    }
+    for (int shape = RANDOM; shape <= FEW; shape++)
+        for (int n : SIZES)
+            benchmark::RegisterBenchmark(
+                ("sort/" + std::string(SHAPE_NAMES[shape]) + "/" + std::to_string(n)).c_str(),
+                bm_sort, static_cast<Shape>(shape), n)->UseManualTime();
     for (int n : SIZES) {
-        const std::string tail = "/" + std::to_string(n);
-        benchmark::RegisterBenchmark(("pass/robLoc" + tail).c_str(), bm_robloc_pass, n);
-        benchmark::RegisterBenchmark(("pass/tanh-loc" + tail).c_str(), bm_tanh_loop, n, 1.0);
-        benchmark::RegisterBenchmark(("pass/robScale" + tail).c_str(), bm_robscale_pass, n);
-        benchmark::RegisterBenchmark(("pass/tanh-scale" + tail).c_str(), bm_tanh_loop, n,
-                                     1.0 / C);
+        benchmark::RegisterBenchmark(("pass/robLoc/" + std::to_string(n)).c_str(), bm_pass,
+                                     true, n)->UseManualTime();
+        benchmark::RegisterBenchmark(("pass/robScale/" + std::to_string(n)).c_str(), bm_pass,
+                                     false, n)->UseManualTime();
     }
 }
 
