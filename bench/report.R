@@ -139,6 +139,7 @@ for (section in sections) {
               col = cols[i], lwd = if (i == 1) 2.5 else 1.5)
     }
     legend("topleft", legend = funs, col = cols[seq_along(funs)], lwd = 2, bty = "n",
+           pch = c(19, 17, 15, 18)[seq_along(funs)],
            cex = 0.85)
 }
 par(op)
