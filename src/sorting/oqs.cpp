@@ -6,10 +6,31 @@
 // so the nesting depth stays within about log2 of the range length.
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sorting/sorting.h"
 
 namespace {
+
+// The sweep's two selections, a > b ? a : b and a < b ? a : b, NaN and signed
+// zeros included.  maxsd and minsd compute exactly these (the second operand
+// unless the comparison holds); written as ternaries, GCC at -O2 turns them
+// into branches that mispredict on unsorted data.
+#if defined(__SSE2__)
+inline double larger(double a, double b)
+{
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
+}
+inline double smaller(double a, double b)
+{
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
+}
+#else
+inline double larger(double a, double b) { return a > b ? a : b; }
+inline double smaller(double a, double b) { return a < b ? a : b; }
+#endif
 
 // Sweep for hi - lo <= 16.  Each step is one maximum and one minimum: the
 // smaller value travels down to lo and the larger stays behind.  The inner
@@ -20,8 +41,8 @@ inline void sweep(double *x, int lo, int hi)
         double v = x[i];
         for (int j = i - 1; j >= lo; j--) {
             const double xj = x[j];
-            x[j + 1] = xj > v ? xj : v;
-            v = v < xj ? v : xj;
+            x[j + 1] = larger(xj, v);
+            v = smaller(v, xj);
         }
         x[lo] = v;
     }
