@@ -8,8 +8,9 @@
   compiled code at a small cost per call: the median, a scaled mean absolute
   deviation, a scaled median absolute deviation, and logistic M-estimates of
   location (scale fixed) and of scale (location fixed).  The results are
-  reproducible to the bit whatever optimisation flags the package was
-  compiled with.
+  reproducible to the bit whatever optimisation flags GCC or clang compiled
+  the package with, \code{-O3 -march=native} and \code{-ffast-math}
+  included.
 }
 \details{
   \tabular{ll}{
