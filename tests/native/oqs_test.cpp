@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "sorting/sorting.h"
@@ -276,20 +279,29 @@ TEST(Oqs, AgreesWithStdSortOnManyRandomArrays)
 }
 
 // lo + hi overflows an int here; the midpoint must still lie between them.
-// The base pointer is moved back so that these positions address a small
-// buffer.
+// An array of INT_MAX doubles is reserved as address space only (16 GiB,
+// no memory behind it) and just the pages of positions lo..hi are made
+// usable: a touch anywhere else in the array faults.
 TEST(Oqs, HandlesPositionsNearTheTopOfTheIntRange)
 {
     const int count = 300, hi = INT_MAX, lo = hi - count + 1;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = static_cast<std::size_t>(hi) * sizeof(double);
+    void *map = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map == MAP_FAILED)
+        GTEST_SKIP() << "cannot reserve 16 GiB of address space";
+    double *x = static_cast<double *>(map);
+    const std::size_t first = (static_cast<std::size_t>(lo) - 1) * sizeof(double) / page * page;
+    ASSERT_EQ(mprotect(static_cast<char *>(map) + first, bytes - first, PROT_READ | PROT_WRITE), 0);
+
     std::mt19937_64 rng(31);
     const Vec v = draw(rng, count, 4);
-    Guarded g(v);
-    double *base = g.data() - (static_cast<std::ptrdiff_t>(lo) - 1);
-    oqs(base, lo, hi);
-    EXPECT_TRUE(g.guardsIntact());
+    std::copy(v.begin(), v.end(), x + (lo - 1));
+    oqs(x, lo, hi);
     // The midpoint of lo..hi sits where that of 1..count does, so the
     // arrangement is the same.
-    EXPECT_TRUE(SameBits(g.values(), byRef(v, 1, count)));
+    EXPECT_TRUE(SameBits(Vec(x + (lo - 1), x + hi), byRef(v, 1, count)));
+    munmap(map, bytes);
 }
 
 } // namespace
