@@ -47,6 +47,14 @@ test_that("x of any other type is refused, naming x", {
                      label = paste(name, case))
 })
 
+test_that("x longer than .Machine$integer.max is refused, saying so", {
+    # A compact sequence: 2^31 values that take no memory.
+    long <- 1:2^31
+    for (name in names(estimators))
+        expect_error(estimators[[name]](long), "more than .Machine$integer.max",
+                     fixed = TRUE, label = name)
+})
+
 test_that("na.rm must be TRUE or FALSE, checked before missing values are seen", {
     bad <- list(NA, 1, "TRUE", c(TRUE, FALSE), logical(0))
     for (name in names(estimators)) for (value in bad) {
