@@ -27,7 +27,8 @@
 
 // v, rounded to a double where it stands: a value that leaves an opaque asm
 // cannot be fused into an FMA with the operation that uses it.  Needed only
-// where no pragma is honoured (clang with -ffp-contract=fast); elsewhere it
+// where no pragma is honoured (clang with -ffp-contract=fast).  Under clang it
+// costs a store and a load, small beside the tanh next to it; under GCC it
 // compiles to nothing.
 static inline double rounded(double v)
 {
