@@ -66,6 +66,14 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   \code{\link{robScale}} for the scale; \code{\link{med}},
   \code{\link{madn}}.
 }
+\section{Matrices and groups}{
+  A matrix, or any array, is one sample: its dimensions are dropped and all
+  its values are pooled into one estimate, as \code{\link[stats]{median}}
+  does.  For one estimate per column use \code{apply(m, 2, robLoc)}; for one
+  per group, \code{vapply(split(x, g), robLoc, numeric(1))}.  The vignette,
+  \code{vignette("ostiv", package = "ostiv")}, shows these and the other
+  idioms for thousands of groups, on one core or on many.
+}
 \examples{
 x <- c(1, 2, 5)
 robLoc(x)                  # fewer than 4 values: the median, 2

@@ -74,6 +74,14 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   \code{\link{robLoc}} for the location; \code{\link{madn}},
   \code{\link{adm}}.
 }
+\section{Matrices and groups}{
+  A matrix, or any array, is one sample: its dimensions are dropped and all
+  its values are pooled into one estimate, as \code{\link[stats]{median}}
+  does.  For one estimate per column use \code{apply(m, 2, robScale)}; for one
+  per group, \code{vapply(split(x, g), robScale, numeric(1))}.  The vignette,
+  \code{vignette("ostiv", package = "ostiv")}, shows these and the other
+  idioms for thousands of groups, on one core or on many.
+}
 \examples{
 x <- c(1, 2, 5)
 robScale(x, loc = 2)            # about 1.4758
