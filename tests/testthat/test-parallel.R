@@ -1,0 +1,64 @@
+# Estimates over many groups are the same whether the groups run here, in
+# future.apply's worker processes or in forked children: every estimate is a
+# function of its sample alone.  Each test starts at most two processes.
+
+# Groups of 1 to 12 values with what the estimators treat apart: ties (rounded
+# values, a MAD of 0), an outlier, infinities and missing values.
+parallel_fixture <- function() {
+    set.seed(20261231)
+    sizes <- rep_len(1:12, 600)
+    g <- rep(seq_along(sizes), sizes)
+    x <- rnorm(length(g), 10, 2)
+    x[g %% 5 == 0] <- round(x[g %% 5 == 0])
+    x[g %% 7 == 0 & !duplicated(g)] <- 1e6
+    x[g %% 11 == 0 & !duplicated(g)] <- Inf
+    x[g %% 13 == 0 & !duplicated(g)] <- NA
+    list(x = x, g = g)
+}
+
+# One row per group, one column per estimator.
+estimate_groups <- function(x, g) {
+    t(vapply(split(x, g), function(y)
+        c(ostiv::med(y, na.rm = TRUE), ostiv::madn(y, na.rm = TRUE),
+          ostiv::adm(y, na.rm = TRUE), ostiv::robLoc(y, na.rm = TRUE),
+          ostiv::robScale(y, na.rm = TRUE)), numeric(5)))
+}
+
+# The data cut into chunks of whole groups, one per worker.
+chunks_of <- function(x, g, k) {
+    chunk <- cut(g, k, labels = FALSE)
+    lapply(split(seq_along(x), chunk), function(i) list(x = x[i], g = g[i]))
+}
+
+test_that("future.apply workers give the serial estimates to the bit", {
+    skip_on_cran()
+    skip_if_not_installed("future.apply")
+    d <- parallel_fixture()
+    serial <- estimate_groups(d$x, d$g)
+    groups <- split(d$x, d$g)
+
+    old <- future::plan(future::multisession, workers = 2)
+    on.exit(future::plan(old), add = TRUE)
+
+    # The workers must run this very install, or the comparison says nothing.
+    where <- future.apply::future_vapply(1:2, function(i) find.package("ostiv"), "")
+    expect_identical(where, rep(find.package("ostiv"), 2))
+
+    chunked <- future.apply::future_lapply(chunks_of(d$x, d$g, 2), function(ch)
+        estimate_groups(ch$x, ch$g))
+    expect_identical(do.call(rbind, chunked), serial)
+    expect_identical(future.apply::future_vapply(groups, robLoc, numeric(1), na.rm = TRUE),
+                     serial[, 4])
+    expect_identical(future.apply::future_vapply(groups, robScale, numeric(1), na.rm = TRUE),
+                     serial[, 5])
+})
+
+test_that("forked children give the serial estimates to the bit", {
+    skip_on_cran()
+    skip_on_os("windows")  # mclapply cannot fork there
+    d <- parallel_fixture()
+    serial <- estimate_groups(d$x, d$g)
+    forked <- parallel::mclapply(chunks_of(d$x, d$g, 2), function(ch)
+        estimate_groups(ch$x, ch$g), mc.cores = 2)
+    expect_identical(do.call(rbind, forked), serial)
+})
