@@ -29,6 +29,9 @@ read_native <- function(file) {
 native <- list(O2 = read_native(file.path(run, "native-O2.csv")),
                native = read_native(file.path(run, "native-native.csv")))
 machine <- readLines(file.path(run, "machine.txt"))
+# bench/groups.R: the idioms over many groups and the run on several cores.
+groups_file <- file.path(run, "groups.csv")
+groups <- if (file.exists(groups_file)) read.csv(groups_file, stringsAsFactors = FALSE)
 
 ## Formatting ----------------------------------------------------------------
 
@@ -119,6 +122,70 @@ targets <- rbind(
     target("`robScale_f_` pass ÷ tanh loop, worst n (-O2)",
            worst("O2", "pass", "robScale"), 1.1))
 
+## Many groups: idioms and cores -------------------------------------------
+
+f3s <- function(x) formatC(x, digits = 3, format = "fg", flag = "#")
+idiom_table <- function() {
+    d <- groups[groups$part == "idiom", ]
+    per <- function(idiom, fun) {
+        v <- d$seconds[d$idiom == idiom & d$fun == fun] / d$groups[d$idiom == idiom & d$fun == fun]
+        if (length(v)) v[1] else NA_real_
+    }
+    ids <- unique(d$idiom[d$fun == "ostiv::robLoc"])
+    ours <- vapply(ids, per, 0, "ostiv::robLoc")
+    peer <- vapply(ids, per, 0, "stats::median")
+    md_table(data.frame(
+        "idiom (`f` is the estimator)" = paste0("`", ids, "`"),
+        "`robLoc` µs per group" = f3s(ours * 1e6),
+        "`stats::median` µs per group" = f3s(peer * 1e6),
+        "÷ `stats::median`" = ratio(ours, peer),
+        check.names = FALSE))
+}
+cores_table <- function() {
+    d <- groups[groups$part == "cores", ]
+    serial <- d$seconds[d$idiom == "serial"]
+    md_table(data.frame(
+        run = paste0("`", d$idiom, "`"), processes = d$workers,
+        "elapsed s" = f3s(d$seconds),
+        "speed-up over serial" = formatC(serial / d$seconds, digits = 2, format = "f"),
+        check.names = FALSE))
+}
+groups_section <- function() {
+    if (is.null(groups)) return(character(0))
+    gt <- groups[groups$part == "idiom" & groups$fun == "data.table median", ]
+    cores <- groups[groups$part == "cores", ]
+    c("### Idioms over many groups",
+      "",
+      strwrap(sprintf(paste(
+          "`bench/groups.R`: one estimate per group over %s groups of 6",
+          "values, written as users write it.  CPU time of the whole",
+          "workload divided by the number of groups, median of 7 runs that",
+          "alternate between `robLoc` and `stats::median`; data.table runs on",
+          "one thread."),
+          format(groups$groups[groups$part == "idiom"][1], big.mark = ",")), 76),
+      "",
+      idiom_table(),
+      "",
+      if (nrow(gt)) c(strwrap(sprintf(paste(
+          "data.table computes a `median(y)` written as such in `j` internally,",
+          "without an R call per group: `dt[, .(loc = median(y)), by = g]`",
+          "took %s µs per group."), f3s(gt$seconds / gt$groups * 1e6)), 76), ""),
+      "### Several cores",
+      "",
+      strwrap(sprintf(paste("`robLoc` over %s groups of 6 values: `vapply(split(y, g), robLoc, 0)`",
+                    "in one process, and the data cut into one chunk of whole groups per",
+                    "worker, each worker splitting its chunk and running `vapply` over it,",
+                    "with `parallel::mclapply` (forked children) and with",
+                    "`future.apply::future_lapply` under `plan(multisession)`.",
+                    "Elapsed time, median of %d rounds that alternate between the runs;",
+                    "starting the workers is not timed, cutting the chunks is.  Every",
+                    "run's result is identical to the serial one."),
+              format(cores$groups[1], big.mark = ",", scientific = FALSE), cores$runs[1]), 76),
+      "",
+      cores_table(),
+      "")
+}
+
 ## The plot ------------------------------------------------------------------
 
 png(file.path(top, "bench", "per-call.png"), width = 1000, height = 800, res = 110)
@@ -197,6 +264,7 @@ lines <- c(lines,
                                  digits = 3, format = "fg", flag = "#"),
         check.names = FALSE)),
     "",
+    groups_section(),
     "## Native library",
     "",
     "Google Benchmark (`bench/native`).  Each benchmark times its routine and",
@@ -271,5 +339,16 @@ if (file.exists(readme)) {
     b <- grep("^<!-- bench:end", txt)
     if (length(a) == 1 && length(b) == 1 && a < b)
         writeLines(c(txt[seq_len(a)], headline, txt[b:length(txt)]), readme)
+}
+
+## The vignette's copy of the many-groups figures ---------------------------
+
+if (!is.null(groups)) {
+    dir.create(file.path(top, "inst", "extdata"), showWarnings = FALSE, recursive = TRUE)
+    con <- file(file.path(top, "inst", "extdata", "groups-bench.csv"), "w")
+    writeLines(c("# Made by make bench (bench/groups.R); machine:",
+                 paste("#", machine[grepl("^(Date|CPU|Load|R version)", machine)])), con)
+    write.csv(transform(groups, seconds = signif(seconds, 4)), con, row.names = FALSE)
+    close(con)
 }
 cat(md_table(targets), sep = "\n")
