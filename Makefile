@@ -2,13 +2,15 @@
 # make check  every test: native, R CMD check, exact builds, memory, fuzzing
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks; writes BENCHMARKS.md and its plot
+# make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
+# make guide  renders the vignette to build/guide and the README's figure
 #
 # Each first installs the Debian packages it needs (tools/install-deps).
 # Everything built goes under $(BUILD).
 
 BUILD = build
 
-.PHONY: all demo check quick bench deps-check check-native check-package \
+.PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
         check-exact check-memory check-fuzz clean
 
 all: check
@@ -47,6 +49,14 @@ check-fuzz:
 bench:
 	tools/install-deps bench
 	tools/bench $(BUILD)
+
+simulate:
+	tools/install-deps simulate
+	tools/simulate $(BUILD)
+
+guide:
+	tools/install-deps guide
+	tools/guide $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
