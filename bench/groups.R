@@ -7,7 +7,8 @@
 # (data.table, dplyr, future.apply) is not installed is reported as skipped.
 # Writes one row per measurement: the part (idiom or cores), the idiom, the
 # function, the median time of the workload in seconds, the number of groups,
-# the runs behind the median and the processes used.
+# the runs behind the median, the processes used and the 1-minute load
+# average at the end.
 #
 # Idioms: 10,000 groups of 6 values, each workload timed by the CPU time of
 # this process (every idiom here runs in it), median of 7 runs that alternate
@@ -18,8 +19,9 @@
 # is in other processes), median of 3 rounds that alternate between the
 # serial run and the parallel ones.  The parallel runs cut the data into one
 # chunk of whole groups per worker; each worker splits its chunk and runs
-# vapply over it.  Starting the workers is not timed: a user starts them once
-# per session.
+# vapply over it.  future_vapply instead sends the list of groups itself, as
+# the simplest code would.  Starting the workers is not timed: a user starts
+# them once per session.
 suppressPackageStartupMessages(library(ostiv))
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -27,10 +29,16 @@ out <- if (length(args) >= 1) args[1] else "groups.csv"
 
 has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
 rows <- list()
+# The 1-minute load average when a measurement ends: on a shared machine it
+# says how many cores other work left free.
+load1 <- function() {
+    l <- tryCatch(readLines("/proc/loadavg", warn = FALSE), error = function(e) "")
+    suppressWarnings(as.numeric(strsplit(l, " ")[[1]][1]))
+}
 add <- function(part, idiom, fun, seconds, groups, runs, workers = 1L)
     rows[[length(rows) + 1]] <<- data.frame(
         part = part, idiom = idiom, fun = fun, seconds = seconds,
-        groups = groups, runs = runs, workers = workers)
+        groups = groups, runs = runs, workers = workers, load1 = load1())
 
 ## Idioms -----------------------------------------------------------------
 
@@ -96,13 +104,19 @@ G <- rep(seq_len(K), each = 6)
 Y <- rnorm(6 * K)
 workers <- max(1L, min(parallel::detectCores(), 8L), na.rm = TRUE)
 # Cutting the data into chunks is part of each parallel run.
+# Whole groups, in the order of split(), so that the chunks' results put
+# together are in the serial order.
 chunks_of <- function(y, g, k) {
-    chunk <- cut(g, k, labels = FALSE)
-    lapply(split(seq_along(y), chunk), function(i) list(y = y[i], g = g[i]))
+    groups <- sort(unique(g))
+    chunk <- ceiling(match(g, groups) * k / length(groups))
+    lapply(seq_len(k), function(j) {
+        i <- which(chunk == j)
+        list(y = y[i], g = g[i])
+    })
 }
 per_chunk <- function(ch) vapply(split(ch$y, ch$g), ostiv::robLoc, 0)
 
-runs <- list(serial = function() vapply(split(Y, G), robLoc, 0),
+runs <- list(serial = function() vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE),
              mclapply = function() unlist(parallel::mclapply(chunks_of(Y, G, workers), per_chunk,
                                                             mc.cores = workers),
                                           use.names = FALSE))
@@ -113,6 +127,9 @@ if (has("future.apply")) {
     runs$future_lapply <- function()
         unlist(future.apply::future_lapply(chunks_of(Y, G, workers), per_chunk),
                use.names = FALSE)
+    # The simple way: the list of groups itself goes to the workers.
+    runs$future_vapply <- function()
+        future.apply::future_vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE)
 } else message("skipped: future.apply (not installed)")
 
 serial <- NULL
