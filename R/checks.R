@@ -5,46 +5,48 @@
 # are written inline there with primitives only.  The helpers below run for
 # the rest: an x that needs coercion, and scalar arguments that were given.
 # Each returns the argument as the entry points take it (a bare double, or an
-# integer for maxit) and raises its error in the name of the estimator that
-# called it.
+# integer for maxit); `call` is the user's call, for the error (R/conditions.R).
 
 # x that is not a double vector: integer and logical are numbers, anything
 # else (a factor is an integer vector too) is refused.
-as_sample <- function(x) {
+as_sample <- function(x, call) {
     if (!(is.integer(x) || is.logical(x)) || is.factor(x))
-        fail("'x' must be a double, integer or logical vector")
+        fail("'x' must be a double, integer or logical vector", call)
     as.double(x)
 }
 
-check_number <- function(value, name) {
+check_number <- function(value, name, call) {
     if (!is.numeric(value) || length(value) != 1L || !is.finite(value))
-        fail(sprintf("'%s' must be a single finite number", name))
+        fail(sprintf("'%s' must be a single finite number", name), call)
     as.double(value)
 }
 
-check_scale <- function(scale) {
+check_scale <- function(scale, call) {
     if (!is.numeric(scale) || length(scale) != 1L || !is.finite(scale) || scale <= 0)
-        fail("'scale' must be NULL or a single positive finite number")
+        fail("'scale' must be NULL or a single positive finite number", call)
     as.double(scale)
 }
 
-check_maxit <- function(maxit) {
+check_maxit <- function(maxit, call) {
     if (!is.numeric(maxit) || length(maxit) != 1L || !is.finite(maxit) ||
         maxit < 0 || maxit > .Machine$integer.max || maxit != trunc(maxit))
-        fail("'maxit' must be a single whole number from 0 to .Machine$integer.max")
+        fail("'maxit' must be a single whole number from 0 to .Machine$integer.max", call)
     as.integer(maxit)
 }
 
-check_tol <- function(tol) {
+check_tol <- function(tol, call) {
     if (!is.numeric(tol) || length(tol) != 1L || !is.finite(tol) || tol <= 0)
-        fail("'tol' must be a single positive finite number")
+        fail("'tol' must be a single positive finite number", call)
     as.double(tol)
 }
 
 # The messages of the inline checks, kept here so that the estimators' bodies
 # stay short.
-fail_na_rm <- function() fail("'na.rm' must be TRUE or FALSE")
-fail_long <- function() fail("'x' has more than .Machine$integer.max values, which is not supported")
+fail_na_rm <- function(call) fail("'na.rm' must be TRUE or FALSE", call)
+fail_long <- function(call) fail("'x' has more than .Machine$integer.max values, which is not supported", call)
 
-# Raises msg as an error of the exported function that called the helper.
-fail <- function(msg) stop(simpleError(msg, sys.call(-2L)))
+check_flag <- function(value, name, call) {
+    if (!is.logical(value) || length(value) != 1L || is.na(value))
+        fail(sprintf("'%s' must be TRUE or FALSE", name), call)
+    value
+}

@@ -8,7 +8,7 @@
   \code{low} and \code{high}), so that it can be swapped in.
 }
 \usage{
-madn(x, center, constant = 1.4826, na.rm = FALSE)
+madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
 }
 \arguments{
   \item{x}{a double, integer or logical vector; attributes are dropped, as
@@ -21,11 +21,24 @@ madn(x, center, constant = 1.4826, na.rm = FALSE)
     normal.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) first?}
+  \item{finite.corr}{\code{TRUE} or \code{FALSE}: multiply by a
+    small-sample factor that makes the MAD unbiased for the standard
+    deviation of normal samples?  The default \code{FALSE} gives the same
+    values as \code{\link[stats]{mad}}.}
 }
 \details{
   The MAD has a breakdown point of 50\%: up to half of the values can be
   moved anywhere without making it infinite (Hampel, 1974).  It is 0 when
   more than half of the values equal \code{center}.
+
+  In small normal samples the MAD falls short of the standard deviation on
+  average, by 33\% at \eqn{n = 3} and 18\% at \eqn{n = 5}.
+  \code{finite.corr = TRUE} multiplies it by the reciprocal of that mean,
+  from a Monte Carlo simulation of \eqn{10^6} samples for each \eqn{n} up
+  to 30 and a formula in \eqn{1/n} fitted to it beyond
+  (\file{tools/finite-corr.R} in the package sources).  The factors are
+  for the default \code{center} and \code{constant}; with others they are
+  applied all the same.  A single value gives 0 either way.
 
   With \code{center} left to its default, a median that is not finite (half
   or more of the values infinite) gives \code{NaN}: the deviations of the
@@ -60,6 +73,7 @@ madn(x, center, constant = 1.4826, na.rm = FALSE)
 madn(c(1, 2, 3, 4, 100))                       # 1.4826: 100 counts as one value
 madn(c(1, 2, 3, 4, 100), center = 3, constant = 2)   # 2
 sd(c(1, 2, 3, 4, 100))                         # 43.6
+madn(c(9.8, 10.1, 10.0, 9.9), finite.corr = TRUE)   # unbiased at the normal
 
 if (requireNamespace("MASS", quietly = TRUE))
     c(madn = madn(MASS::chem), sd = sd(MASS::chem))

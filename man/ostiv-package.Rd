@@ -33,8 +33,22 @@
     \item \code{Inf} and \code{-Inf} are valid data; the M-estimates stay
       finite while fewer than half of the values are infinite.
     \item Every argument is checked before any computation, and an error
-      names the argument at fault.
+      names the argument at fault.  Errors are conditions of class
+      \code{ostiv_error} with a specific class (\code{ostiv_error_argument},
+      or \code{ostiv_error_native} when the compiled code could not
+      allocate its scratch memory), and their call is the user's call.
+    \item The M-estimates solve their equations to \code{tol} whatever the
+      sample; an explicit \code{maxit} that stops short of it gives a
+      warning of class \code{ostiv_warning_maxit} (and
+      \code{ostiv_warning}).
+    \item Below 4 values \code{robLoc} returns the median and
+      \code{robScale} the ADM about the median, unless the other parameter
+      is given; below 4 values no scale estimate resists an outlier.
+    \item \code{madn} and \code{robScale} take \code{finite.corr = TRUE}
+      for a small-sample factor that makes them unbiased at the normal.
     \item The result is a single double without names or other attributes.
+      It does not depend on the units of \code{x}: multiplying \code{x} by
+      a power of two multiplies the estimates by the same power, to the bit.
   }
 }
 \references{

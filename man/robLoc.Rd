@@ -4,7 +4,7 @@
 \description{
   An M-estimate of location with the logistic \eqn{\psi}-function and the
   scale held fixed, as proposed by Rousseeuw and Verboven (2002) for very
-  small samples.  It is computed by Newton-type steps from the median.
+  small samples.  It is computed by Newton-type steps from the median, to \code{tol}.
 }
 \usage{
 robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
@@ -20,8 +20,9 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     (\code{NA} and \code{NaN}) first?}
   \item{maxit}{the largest number of iterations: a single whole number from
     0 to \code{.Machine$integer.max}.  0 returns the median.}
-  \item{tol}{a single positive finite number: the iteration stops once a
-    step is no larger than \code{tol * scale} in absolute value.}
+  \item{tol}{a single positive finite number: the accuracy of the result,
+    relative to the scale.  The iteration stops once a step is no larger
+    than \code{tol * scale} in absolute value.}
 }
 \details{
   The estimate \eqn{T} solves
@@ -31,24 +32,63 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   iteration takes the step
   \deqn{T_{k+1} = T_k + \frac{s \sum_i \psi((x_i - T_k)/s)}{n B},}{T[k+1] = T[k] + s * sum(psi((x - T[k]) / s)) / (n * B),}
   where \eqn{B = 0.413241928283814} is \eqn{E\,\psi'(Z)}{E psi'(Z)} for a
-  standard normal \eqn{Z}.  Since \eqn{\psi} is bounded, each value moves the
-  estimate by a bounded amount: one gross outlier, or an infinite value,
-  shifts it only a little.  The estimate is equivariant:
+  standard normal \eqn{Z}.  The estimate is equivariant:
   \code{robLoc(a * x + b)} is \code{a * robLoc(x) + b} up to the tolerance.
 
+  \strong{Robustness, in numbers.}  Since \eqn{\psi} is bounded, one value
+  can move the estimate only by a bounded amount.  Its gross-error
+  sensitivity at the normal, the largest effect of a small fraction of
+  contamination per unit of that fraction, is
+  \eqn{1/B = 2.42} standard deviations, against 1.25 for the median and
+  1.73 for Huber's estimator with \eqn{k = 1.5} (1.64 with
+  \eqn{k = 1.345}), while its efficiency at the normal is 98.4\%, against
+  64\% for the median and 96\% (95\%) for Huber's.  In small samples one
+  outlier goes a long way: at \eqn{n = 4}, three good values at the normal
+  quantiles 0.2, 0.5 and 0.8 and one at \eqn{10^6} give
+  \code{robLoc(c(qnorm(c(.2, .5, .8)), 1e6))} = 0.93, past the largest good
+  value, 0.84, where the median stays at 0.42: the outlier also widens the
+  MAD that serves as scale.  With one value of 4 at 10 standard deviations,
+  the mean error of the estimate is 0.91 against the median's 0.42
+  (\file{tools/small-n.R} in the package sources).
+
   \strong{Small samples and ties.}  With \code{scale = NULL}, fewer than
-  four values, or a MAD of 0 (half or more of the values tie), leave no
-  usable scale: the median is returned.  So is it when the MAD is infinite
-  (half or more of the values infinite), and whenever the median itself is
-  not finite.  A given \code{scale} is used for any number of values.
+  four values leave no usable scale: at \eqn{n = 3} the MAD is the distance
+  of the middle value to its nearer neighbour, and with it one outlier at
+  10 standard deviations gives the M-estimate a mean error of 1.59, against
+  0.57 for the median (its gain in efficiency at the normal is 90\%
+  against 74\%).  So the median is returned, as it is when the MAD is 0
+  (more than half of the values tie), when the MAD is infinite (half or
+  more of the values infinite), and whenever the median itself is not
+  finite.  A given \code{scale} is used for any number of values.
 
-  \strong{Tolerance.}  \code{tol} is relative to the scale, so the result
-  does not depend on the units of \code{x}.
+  \strong{Solved to \code{tol}.}  With the MAD as scale the iteration
+  contracts fast (at least half of the values lie within a MAD of the
+  median), and it ends within \code{tol * scale} of the root.  With a given
+  scale or an explicit \code{maxit}, one or two more passes check the
+  distance to the root, and where it is too large (a scale small against
+  the spread of the values makes the iteration crawl; \code{maxit} may stop
+  it) a secant search with bisection as a safeguard finishes the work, with
+  the equation evaluated in R to full precision where the sums in double
+  precision cannot resolve the root.
 
-  \strong{Iterations.}  Convergence is not reported: \code{maxit} bounds the
-  work, and when it is reached the location after the last iteration is
-  returned.  From the median, the iteration converges in a few steps on
-  ordinary data.
+  \strong{Iterations.}  \code{maxit} bounds the passes of the iteration,
+  and those of the search that finishes it.  When they stop short of
+  \code{tol}, the location after the last one is returned with a warning
+  of class \code{ostiv_warning_maxit} (and \code{ostiv_warning}).  With the
+  default \code{maxit} this does not happen in practice.
+
+  \strong{Units.}  \code{tol} is relative to the scale, so the result does
+  not depend on the units of \code{x}: \code{robLoc(x * 2^k)} is
+  \code{robLoc(x) * 2^k} to the bit for every \code{k} that keeps the
+  values and the scale normal doubles.  Samples whose scale lies beyond
+  \eqn{2^{\pm 900}}{2^(+-900)} are solved after exact scaling by a power of
+  two, and samples of subnormal numbers give a finite estimate, to the
+  precision their values carry.
+
+  \strong{Errors.}  Errors are conditions of class \code{ostiv_error} and
+  \code{ostiv_error_argument} (a refused argument) or
+  \code{ostiv_error_native} (the compiled code could not allocate its
+  scratch memory); their call is the call of \code{robLoc}.
 }
 \value{
   A single double without attributes; \code{NA_real_} for a missing value
@@ -79,6 +119,7 @@ x <- c(1, 2, 5)
 robLoc(x)                  # fewer than 4 values: the median, 2
 robLoc(x, scale = 1)       # about 2.4651
 robLoc(c(x, 4, 3, 1000))   # the outlier moves it by a bounded amount
+robLoc(c(qnorm(c(.2, .5, .8)), 1e6))   # at n = 4, past the largest good value
 
 ## many small samples
 g <- split(c(9.1, 9.4, 9.3, 12.0, 9.2, 8.8, 8.9, 9.0), rep(1:2, each = 4))

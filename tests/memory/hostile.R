@@ -18,6 +18,10 @@ torture <- identical(Sys.getenv("OSTIV_GCTORTURE"), "1")
 
 counts <- c(calls = 0L, errors = 0L, numbers = 0L)
 
+# Set for the exported functions: their errors must be conditions of class
+# ostiv_error that carry the call made.
+classed <- FALSE
+
 # Exact copy of an argument, so that a write into it shows bit for bit.
 snapshot <- function(a) unserialize(serialize(a, NULL))
 
@@ -50,6 +54,8 @@ check_call <- function(label, fun, args, expect, error = "",
             fail(paste("unexpected error:", conditionMessage(out)))
         if (!grepl(error, conditionMessage(out)))
             fail(paste("error for another reason:", conditionMessage(out)))
+        if (classed && !(inherits(out, "ostiv_error") && identical(out$call, cl)))
+            fail(paste("error without its class or call:", conditionMessage(out)))
     } else {
         counts[["numbers"]] <<- counts[["numbers"]] + 1L
         if (identical(expect, "error"))
@@ -239,6 +245,7 @@ funs <- list(
                     args = list(loc = 0, maxit = 50L, tol = 1e-6))
 )
 has_missing <- vapply(samples, anyNA, NA)
+classed <- TRUE
 
 for (name in names(funs)) {
     f <- funs[[name]]

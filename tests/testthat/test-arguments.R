@@ -74,7 +74,9 @@ test_that("every bad scalar argument is refused, naming it, even when x holds NA
         list(adm, "center", finite), list(adm, "constant", finite),
         list(robLoc, "scale", positive), list(robScale, "loc", finite),
         list(robLoc, "maxit", whole), list(robScale, "maxit", whole),
-        list(robLoc, "tol", positive), list(robScale, "tol", positive))
+        list(robLoc, "tol", positive), list(robScale, "tol", positive),
+        list(madn, "finite.corr", list(NA, 1, "TRUE", c(TRUE, FALSE), logical(0))),
+        list(robScale, "finite.corr", list(NA, 1, "TRUE", c(TRUE, FALSE), logical(0))))
     for (case in cases) for (value in case[[3]]) for (x in list(1:5, c(1, NA, 3))) {
         args <- list(x)
         args[[case[[2]]]] <- value
@@ -93,4 +95,30 @@ test_that("scalar arguments may be integer, named or whole doubles", {
     expect_identical(robScale(x, maxit = 80), robScale(x))
     expect_identical(robLoc(x, maxit = .Machine$integer.max),
                      robLoc(x, maxit = 1000L))
+})
+
+test_that("errors are classed conditions that carry the user's call", {
+    long <- 1:2^31
+    calls <- list(
+        quote(med("a")), quote(med(long)), quote(med(1:3, na.rm = NA)),
+        quote(madn(list(1))), quote(madn(1:3, center = NA)),
+        quote(madn(1:3, constant = "2")), quote(madn(1:3, finite.corr = 1)),
+        quote(adm(factor(1:3))), quote(adm(1:3, center = Inf)),
+        quote(adm(1:3, na.rm = "no")),
+        quote(robLoc(NULL)), quote(robLoc(1:3, scale = 0)),
+        quote(robLoc(1:3, maxit = -1)), quote(robLoc(1:3, tol = 0)),
+        quote(robScale(1i)), quote(robScale(1:3, loc = c(1, 2))),
+        quote(robScale(1:3, maxit = 1.5)), quote(robScale(1:3, tol = NaN)),
+        quote(robScale(1:3, finite.corr = NA)))
+    for (cl in calls) {
+        cnd <- tryCatch(eval(cl), error = identity)
+        expect_s3_class(cnd, "ostiv_error_argument")
+        expect_s3_class(cnd, "ostiv_error")
+        expect_identical(cnd$call, cl, label = deparse(cl))
+    }
+    # The call is the user's also when the estimator is reached indirectly.
+    f <- function(v) robScale(v, tol = -1)
+    expect_identical(tryCatch(f(1:5), error = identity)$call, quote(robScale(v, tol = -1)))
+    g <- vapply(list(1:4, "a"), function(v) tryCatch(med(v), ostiv_error = function(e) -1), 0)
+    expect_identical(g, c(2.5, -1))
 })

@@ -23,3 +23,19 @@ test_that("madn about an infinite median is NaN", {
     expect_identical(madn(c(-Inf, Inf)), NaN)   # the median is NaN itself
     expect_identical(madn(c(1, Inf, Inf), center = 1), Inf)
 })
+
+test_that("finite.corr makes madn unbiased at the normal and leaves the default alone", {
+    set.seed(20261228)
+    for (n in c(2, 3, 5, 8, 20, 75)) {
+        X <- matrix(rnorm(40000 * n), n)
+        est <- apply(X, 2, madn, finite.corr = TRUE)
+        se <- sd(est) / sqrt(length(est))
+        expect_lt(abs(mean(est) - 1), 0.005 + 4 * se, label = paste("n =", n))
+        # the factor scales the MAD and nothing else
+        expect_identical(est[1:5], apply(X[, 1:5], 2, madn) * (est[1] / madn(X[, 1])))
+    }
+    x <- c(4.1, 3.9, 4.4, 4.0, 9.5)
+    expect_identical(madn(x, finite.corr = FALSE), mad(x))
+    expect_gt(madn(x, finite.corr = TRUE), mad(x))
+    expect_identical(madn(7, finite.corr = TRUE), 0)
+})

@@ -1,12 +1,3 @@
-tol_default <- sqrt(.Machine$double.eps)
-
-# The root of sum(psi((x - t) / s)) with psi(u) = tanh(u / 2), found without
-# the package.
-robLoc_root <- function(x, s) {
-    f <- function(t) sum(tanh((x - t) / (2 * s)))
-    uniroot(f, range(x), tol = 1e-14)$root
-}
-
 test_that("robLoc starts at the median with the MAD as scale and a relative tolerance", {
     set.seed(20261219)
     for (n in c(4:12, 25)) {
@@ -14,20 +5,50 @@ test_that("robLoc starts at the median with the MAD as scale and a relative tole
         m <- median(x)
         s <- mad(x)
         expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 80L, tol_default * s))
-        expect_identical(robLoc(x, scale = 0.5, maxit = 3L, tol = 1e-3),
-                         .Call(C_robLoc_c, x, m, 0.5, 3L, 1e-3 * 0.5))
+        expect_identical(robLoc(x, scale = s), robLoc(x))
+        expect_identical(robLoc(x, scale = 0.5, maxit = 80, tol = 1e-3),
+                         .Call(C_robLoc_c, x, m, 0.5, 80L, 1e-3 * 0.5))
     }
 })
 
-test_that("robLoc solves its estimating equation", {
-    set.seed(20261220)
+test_that("robLoc solves its equation to tol on hard samples", {
+    samples <- Filter(function(x) mad(x) > 0, hard_samples(20261220))
+    err <- vapply(samples, function(x) abs(robLoc(x) - location_root(x)) / mad(x), 0)
+    expect_lt(max(err), 10 * tol_default)
+    set.seed(20261221)
     for (n in c(4, 7, 10, 40)) {
         x <- rt(n, df = 3)
-        expect_equal(robLoc(x), robLoc_root(x, mad(x)), tolerance = 1e-7)
-        expect_equal(robLoc(x, scale = 2), robLoc_root(x, 2), tolerance = 1e-7)
+        expect_equal(robLoc(x, scale = 2), location_root(x, 2), tolerance = 10 * tol_default)
     }
-    # x = (1, 2, 5), scale 1: about 2.4651, robLoc_root(c(1, 2, 5), 1).
+    # x = (1, 2, 5), scale 1: about 2.4651
     expect_equal(robLoc(c(1, 2, 5), scale = 1), 2.4651, tolerance = 1e-4)
+})
+
+test_that("a scale small against the spread is solved too, where the plain iteration crawls", {
+    x <- c(0, 1, 1.2, 5, 6.5)
+    for (s in c(0.3, 0.05, 0.01)) {
+        expect_silent(est <- robLoc(x, scale = s))
+        expect_lt(abs(est - location_root(x, s)), 10 * tol_default * s)
+    }
+})
+
+test_that("an explicit maxit that stops short of tol warns, naming the function", {
+    x <- c(1, 2, 3, 4, 12)
+    expect_identical(robLoc(x, maxit = 0), 3)
+    w <- expect_warning(est <- robLoc(x, maxit = 1), class = "ostiv_warning_maxit")
+    expect_s3_class(w, "ostiv_warning")
+    expect_identical(w$call, quote(robLoc(x, maxit = 1)))
+    expect_match(conditionMessage(w), "robLoc.*maxit = 1")
+    # the estimate after the last step, between the median and the root
+    root <- location_root(x)
+    expect_true(est > 3 && est < root)
+    # A few passes of the iteration and as many of the search that finishes
+    # it are enough; then the result is the default's.
+    expect_silent(robLoc(x, maxit = 80))
+    expect_identical(robLoc(x, maxit = 80), robLoc(x))
+    expect_lt(abs(robLoc(x, maxit = 4) - root), 10 * tol_default * mad(x))
+    expect_lt(abs(robLoc(x, scale = 0.05, maxit = 80) - location_root(x, 0.05)),
+              10 * tol_default * 0.05)
 })
 
 test_that("robLoc is location and scale equivariant", {
@@ -38,14 +59,21 @@ test_that("robLoc is location and scale equivariant", {
                      label = paste(a, b))
 })
 
-test_that("robLoc does not depend on the units of x", {
+test_that("robLoc does not depend on the units of x, across the whole double range", {
     set.seed(20261222)
-    x <- rnorm(8, 3)
-    # Powers of two scale every rounding error with the data.
-    expect_identical(robLoc(x * 2^40), robLoc(x) * 2^40)
-    expect_identical(robLoc(x * 2^-40), robLoc(x) * 2^-40)
-    expect_equal(robLoc(x * 1e12) / 1e12, robLoc(x), tolerance = 1e-7)
-    expect_equal(robLoc(x * 1e-12) / 1e-12, robLoc(x), tolerance = 1e-7)
+    for (x in list(rnorm(8, 3), rnorm(5), c(0.2, 1, 1.1, 1.3, 4))) {
+        ref <- robLoc(x)
+        for (k in c(-1015, -1000, -950, -899, -600, -1, 1, 600, 899, 950, 1000, 1015)) {
+            expect_identical(robLoc(x * 2^k), ref * 2^k, label = paste(deparse(x), k))
+            expect_identical(robLoc(x * 2^k, scale = 2^k), robLoc(x, scale = 1) * 2^k,
+                             label = paste(deparse(x), k))
+        }
+    }
+    # tol * scale would underflow to 0 for these; they still iterate.
+    x <- c(1, 2, 3, 4, 12)
+    expect_equal(robLoc(x * 1e-310), robLoc(x) * 1e-310, tolerance = 1e-9)
+    expect_false(robLoc(x * 1e-310) == median(x) * 1e-310)
+    expect_equal(robLoc(x * 1e-300), robLoc(x) * 1e-300, tolerance = 1e-12)
 })
 
 test_that("one gross outlier moves robLoc by a bounded amount", {
@@ -58,25 +86,24 @@ test_that("one gross outlier moves robLoc by a bounded amount", {
     expect_identical(results[3], results[1])
     expect_lt(abs(results[1] - clean), 0.5 * mad(x))
     expect_identical(robLoc(c(x, -Inf)) - clean, -(results[1] - clean))
+    # At n = 4 one outlier among three good values can carry the estimate
+    # past the largest of them, as the help says.
+    good <- qnorm(c(0.2, 0.5, 0.8))
+    expect_gt(robLoc(c(good, 1e6)), max(good))
+    expect_equal(robLoc(c(good, 1e6)), 0.93, tolerance = 0.01)
 })
 
 test_that("without a usable scale robLoc is the median", {
     cases <- list(
         c(7), c(1, 9), c(1, 2, 9),       # fewer than 4 values
-        c(5, 5, 5, 1, 9), c(2, 2, 3, 2), # half or more tie: MAD 0
+        c(5, 5, 5, 1, 9), c(2, 2, 3, 2), # more than half tie: MAD 0
         c(-Inf, 1, 2, Inf),              # half infinite: MAD Inf
         c(Inf, Inf, Inf, 1))             # median infinite
     for (x in cases) expect_identical(robLoc(x), median(x), label = deparse(x))
     expect_identical(robLoc(c(Inf, Inf, 1), scale = 1), Inf)
-    # A given scale is used for any n; a distinct fourth value is enough.
+    # exactly half tie: the MAD is positive and the estimate moves
+    expect_false(robLoc(c(2, 2, 3, 9)) == 2)
+    # A given scale is used for any n.
     expect_false(robLoc(c(1, 2, 9), scale = 1) == 2)
-    expect_false(robLoc(c(1, 2, 3, 9)) == 2.5)
     expect_identical(robLoc(7, scale = 1), 7)
-})
-
-test_that("maxit bounds the iterations", {
-    x <- c(1, 2, 3, 4, 12)
-    expect_identical(robLoc(x, maxit = 0), 3)
-    expect_identical(robLoc(x, maxit = 1),
-                     .Call(C_robLoc_c, x, 3, mad(x), 1L, tol_default * mad(x)))
 })

@@ -1,32 +1,70 @@
-tol_default <- sqrt(.Machine$double.eps)
-c_rho <- 0.37394112142347236
+# Solved where the equation has a root, a documented value where it has none,
+# and the same number whatever the units.
 
-# The root of mean(rho((x - m) / S)) - 1/2 with rho(u) = tanh(u / (2c))^2,
-# found without the package.
-robScale_root <- function(x, m) {
-    f <- function(S) mean(tanh((x - m) / (2 * c_rho * S))^2) - 0.5
-    uniroot(f, c(1e-3, 1e3) * mad(x, m), tol = 1e-14)$root
-}
+has_root <- function(x, m = median(x)) 2 * sum(x == m) < length(x)
 
-test_that("robScale starts at the MAD about the median and passes tol as it is", {
-    set.seed(20261223)
-    for (n in c(2:12, 25)) {
-        x <- rnorm(n, 5, 2)
-        m <- median(x)
-        expect_identical(robScale(x), .Call(C_robScale_c, x, m, mad(x), 80L, tol_default))
-        expect_identical(robScale(x, loc = 4, maxit = 3L, tol = 1e-3),
-                         .Call(C_robScale_c, x, 4, mad(x, 4), 3L, 1e-3))
-    }
+test_that("robScale solves its equation to tol on hard samples", {
+    samples <- Filter(function(x) has_root(x), hard_samples(20261224))
+    err <- vapply(samples, function(x) abs(robScale(x) / scale_root(x) - 1), 0)
+    expect_lt(max(err), 10 * tol_default)
+    # A looser tol is met just as well.
+    err <- vapply(samples[1:60], function(x) abs(robScale(x, tol = 1e-4) / scale_root(x) - 1), 0)
+    expect_lt(max(err), 1e-3)
+    # About a given location too, and at larger n.
+    set.seed(20261225)
+    for (x in list(rt(7, 3), rt(40, 3), rnorm(1000)))
+        expect_equal(robScale(x, loc = 0.5), scale_root(x, 0.5), tolerance = 10 * tol_default)
+    # MASS::genotype, litter A, mother I: two middle values 0.2 apart; 80
+    # fixed-point passes stop 2% short.  The root is 1.50023.
+    y <- c(52.5, 61.8, 49.5, 52.7)
+    expect_equal(robScale(y), scale_root(y), tolerance = 10 * tol_default)
+    expect_equal(robScale(y), 1.50023, tolerance = 1e-5)
 })
 
-test_that("robScale solves its estimating equation", {
-    set.seed(20261224)
-    for (n in c(3, 7, 10, 40)) {
-        x <- rt(n, df = 3)
-        expect_equal(robScale(x), robScale_root(x, median(x)), tolerance = 1e-7)
-        expect_equal(robScale(x, loc = 0.5), robScale_root(x, 0.5), tolerance = 1e-7)
+test_that("maxit bounds the evaluations, and stopping short of tol warns", {
+    y <- c(52.5, 61.8, 49.5, 52.7)
+    expect_identical(robScale(y, maxit = 0), mad(y))
+    w <- expect_warning(short <- robScale(y, maxit = 2), class = "ostiv_warning_maxit")
+    expect_s3_class(w, "ostiv_warning")
+    expect_identical(w$call, quote(robScale(y, maxit = 2)))
+    expect_match(conditionMessage(w), "robScale.*maxit = 2")
+    expect_true(is.finite(short) && short > 0)
+    # Enough evaluations: no warning, and the same number as the default.
+    expect_silent(robScale(y, maxit = 1000))
+    expect_identical(robScale(y, maxit = 1000), robScale(y))
+    expect_silent(for (x in hard_samples(1)) robScale(x))
+})
+
+test_that("with half or more of the values at the location there is no root: the MAD, whatever maxit and tol", {
+    cases <- list(
+        # exactly half at the median: the MAD about it, positive
+        list(c(0, 1, 1, 2), NULL), list(c(4, 4, 4, 1, 9, 12), NULL),
+        list(c(2, 7, 2, -1), 2),
+        # more than half: 0
+        list(c(1, 1, 1, 5), NULL), list(c(3, 3, 3, 3, 3, 8, 9), NULL),
+        list(c(4, 2, 2, 2, 9), 2), list(c(0, 0, 0, 1e300), NULL),
+        list(c(1, 1, 1, 2, Inf), NULL), list(c(1, 1, -Inf, 1, 1), NULL))
+    for (case in cases) {
+        x <- case[[1]]
+        loc <- if (is.null(case[[2]])) median(x) else case[[2]]
+        expected <- mad(x, loc)
+        for (maxit in c(1, 10, 80, 1000, 1e5)) for (tol in c(1e-12, 1e-3))
+            expect_identical(robScale(x, loc = case[[2]], maxit = maxit, tol = tol),
+                             expected, label = paste(deparse(x), maxit, tol))
     }
-    # x = (1, 2, 5) about 2: about 1.4758, robScale_root(c(1, 2, 5), 2).
+    expect_gt(robScale(c(0, 1, 1, 2)), 0)
+    expect_identical(robScale(c(1, 1, 1, 5)), 0)
+})
+
+test_that("below 4 values robScale is the ADM about the median; about a given location, the M-estimate", {
+    for (x in list(7, c(1, 9), c(3, 3), c(1, 2, 9), c(5, 5, 6), c(2, -Inf, 3)))
+        expect_identical(robScale(x), adm(x), label = deparse(x))
+    # two tied values of three: the MAD and the M-estimate would be 0
+    expect_gt(robScale(c(5, 5, 6)), 0)
+    expect_identical(mad(c(5, 5, 6)), 0)
+    # x = (1, 2, 5) about 2: about 1.4758, the root of its equation
+    expect_equal(robScale(c(1, 2, 5), loc = 2), scale_root(c(1, 2, 5), 2),
+                 tolerance = 10 * tol_default)
     expect_equal(robScale(c(1, 2, 5), loc = 2), 1.4758, tolerance = 1e-4)
 })
 
@@ -38,13 +76,22 @@ test_that("robScale is equivariant: a * x + b scales it by |a|", {
                      label = paste(a, b))
 })
 
-test_that("robScale does not depend on the units of x", {
+test_that("robScale does not depend on the units of x, across the whole double range", {
     set.seed(20261226)
-    x <- rnorm(8, 3)
-    expect_identical(robScale(x * 2^40), robScale(x) * 2^40)
-    expect_identical(robScale(x * 2^-40), robScale(x) * 2^-40)
-    expect_equal(robScale(x * 1e12) / 1e12, robScale(x), tolerance = 1e-7)
-    expect_equal(robScale(x * 1e-12) / 1e-12, robScale(x), tolerance = 1e-7)
+    samples <- list(rnorm(8, 3), rnorm(5), c(0.2, 1, 1.1, 1.3))
+    for (x in samples) {
+        ref <- robScale(x)
+        # every k for which x * 2^k and the scale stay normal, on both sides
+        # of the range where the passes run on rescaled data
+        for (k in c(-1015, -1000, -950, -899, -600, -1, 1, 600, 899, 950, 1000, 1015))
+            expect_identical(robScale(x * 2^k), ref * 2^k, label = paste(deparse(x), k))
+        expect_identical(robScale(x * 2^1000, loc = 2^1000), robScale(x, loc = 1) * 2^1000)
+    }
+    # Data in the subnormal range lose bits but still give the estimate.
+    expect_equal(robScale((1:5) * 1e-310), robScale(1:5) * 1e-310, tolerance = 1e-9)
+    expect_equal(robScale(c(1, 2, 2, 3, 7) * 4e-323), robScale(c(1, 2, 2, 3, 7)) * 4e-323,
+                 tolerance = 0.1)
+    expect_equal(robScale((1:7) * 1e300), robScale(1:7) * 1e300, tolerance = 1e-12)
 })
 
 test_that("one gross outlier changes robScale by a bounded amount", {
@@ -58,31 +105,24 @@ test_that("one gross outlier changes robScale by a bounded amount", {
     expect_gt(sd(c(x, 1e3)), 100 * clean)
 })
 
-test_that("robScale is 0 when more than half of the values equal the location", {
-    # The iteration from any positive start only shrinks: after k passes it
-    # is far below the start, and still not 0, so no start value can stand
-    # in for the estimate.
-    x <- c(1, 1, 1, 5)
-    shrunk <- .Call(C_robScale_c, x, 1, adm(x, 1), 80L, tol_default)
-    expect_gt(shrunk, 0)
-    expect_lt(shrunk, 1e-6 * adm(x, 1))
-    for (x in list(7, c(3, 3, 3), c(1, 1, 1, 5), c(1, 1, 1, 2, Inf),
-                   c(1, 1, 1, Inf), c(1, 1, -Inf, 1, 1), c(0, 0, 0, 1e300)))
-        expect_identical(robScale(x), 0, label = deparse(x))
-    expect_identical(robScale(c(1, 1, 1, 5), maxit = 0), 0)
-    expect_identical(robScale(c(4, 2, 2, 2, 9), loc = 2), 0)
-    expect_identical(robScale(c(2, 2, 2), loc = 2), 0)
-    expect_gt(robScale(c(2, 2, 2), loc = 3), 0)
-})
-
 test_that("robScale is infinite when half the values are, NaN about an infinite median", {
     expect_identical(robScale(c(1, 2, Inf, -Inf)), Inf)
     expect_identical(robScale(c(1, Inf, Inf), loc = 0), Inf)
     expect_identical(robScale(c(1, Inf, Inf)), NaN)
 })
 
-test_that("maxit 0 returns the start value", {
-    x <- c(1, 2, 3, 4, 12)
-    expect_identical(robScale(x, maxit = 0), mad(x))
-    expect_identical(robScale(x, loc = 0, maxit = 0L), mad(x, 0))
+test_that("finite.corr makes robScale unbiased at the normal", {
+    # Fresh samples (the factors came from other seeds).  With 2e4 samples the
+    # simulation error of a mean is about 0.4% at n = 3 and less above; the
+    # claim is 0.5%, so allow that plus four simulation errors.
+    set.seed(20261227)
+    for (n in c(2, 3, 4, 6, 10, 30, 75)) {
+        est <- replicate(20000, robScale(rnorm(n), finite.corr = TRUE))
+        se <- sd(est) / sqrt(length(est))
+        expect_lt(abs(mean(est) - 1), 0.005 + 4 * se, label = paste("n =", n))
+    }
+    x <- c(4.1, 3.9, 4.4, 4.0, 9.5)
+    expect_identical(robScale(x, finite.corr = FALSE), robScale(x))
+    expect_gt(robScale(x, finite.corr = TRUE), robScale(x))
+    expect_identical(robScale(7, finite.corr = TRUE), 0)
 })

@@ -1,0 +1,36 @@
+# Conditions of the estimators.
+#
+# Every error and warning the package raises is built here, with a class that
+# programs can catch (ostiv_error or ostiv_warning, plus a specific class) and
+# the user's call, which the exported function passes in as sys.call().  The
+# argument checks take that call as a lazily evaluated argument, so it is
+# worked out only when a check fails.
+#
+# Specific classes:
+#   ostiv_error_argument   an argument that is refused before any computation
+#   ostiv_error_native     a native routine failed (its scratch memory could
+#                          not be had), shown as NaN for data without NaN
+#   ostiv_warning_maxit    an explicit maxit stopped the iteration before tol
+
+ostiv_error <- function(msg, class, call) {
+    stop(structure(class = c(class, "ostiv_error", "error", "condition"),
+                   list(message = msg, call = call)))
+}
+
+ostiv_warning <- function(msg, class, call) {
+    warning(structure(class = c(class, "ostiv_warning", "warning", "condition"),
+                      list(message = msg, call = call)))
+}
+
+fail <- function(msg, call) ostiv_error(msg, "ostiv_error_argument", call)
+
+fail_native <- function(call) {
+    ostiv_error("the native routine could not allocate its scratch memory",
+                "ostiv_error_native", call)
+}
+
+warn_maxit <- function(fname, maxit, call) {
+    ostiv_warning(sprintf("%s: stopped by maxit = %d before reaching 'tol'; the estimate after the last iteration is returned",
+                          fname, maxit),
+                  "ostiv_warning_maxit", call)
+}
