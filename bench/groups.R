@@ -20,7 +20,8 @@
 # serial run and the parallel ones.  The parallel runs cut the data into one
 # chunk of whole groups per worker; each worker splits its chunk and runs
 # vapply over it.  future_vapply instead sends the list of groups itself, as
-# the simplest code would.  Starting the workers is not timed: a user starts
+# the simplest code would.  chunks_of, the cutting alone, is timed as well:
+# it is the serial part of the chunked runs.  Starting the workers is not timed: a user starts
 # them once per session.
 suppressPackageStartupMessages(library(ostiv))
 
@@ -132,6 +133,9 @@ if (has("future.apply")) {
         future.apply::future_vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE)
 } else message("skipped: future.apply (not installed)")
 
+# The serial part of every parallel run: cutting the chunks, alone.
+runs$chunks_of <- function() chunks_of(Y, G, workers)
+
 serial <- NULL
 elapsed <- matrix(NA_real_, 3, length(runs), dimnames = list(NULL, names(runs)))
 for (i in seq_len(nrow(elapsed)))
@@ -140,13 +144,14 @@ for (i in seq_len(nrow(elapsed)))
         t0 <- proc.time()[["elapsed"]]
         v <- runs[[r]]()
         elapsed[i, r] <- proc.time()[["elapsed"]] - t0
+        if (r == "chunks_of") next
         if (is.null(serial)) serial <- unname(v)
         if (!identical(unname(v), serial)) stop(r, " differs from the serial run")
     }
 if (has("future.apply")) future::plan(future::sequential)
 for (r in names(runs))
     add("cores", r, "ostiv::robLoc", median(elapsed[, r]), K, nrow(elapsed),
-        if (r == "serial") 1L else workers)
+        if (r %in% c("serial", "chunks_of")) 1L else workers)
 message("cores done")
 
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

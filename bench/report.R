@@ -151,7 +151,8 @@ cores_table <- function() {
     md_table(data.frame(
         run = paste0("`", d$idiom, "`"), processes = d$workers,
         "elapsed s" = f3s(d$seconds),
-        "speed-up over serial" = formatC(serial / d$seconds, digits = 2, format = "f"),
+        "speed-up over serial" = ifelse(d$idiom == "chunks_of",  "–",
+                                        formatC(serial / d$seconds, digits = 2, format = "f")),
         check.names = FALSE))
 }
 groups_section <- function() {
@@ -184,9 +185,12 @@ groups_section <- function() {
                     "`future_vapply` is `future_vapply(split(y, g), robLoc, 0)`, the list",
                     "of groups itself sent to the workers.",
                     "Elapsed time, median of %d rounds that alternate between the runs;",
-                    "starting the workers is not timed, cutting the chunks is.  Every",
-                    "run's result is identical to the serial one."),
-              format(cores$groups[1], big.mark = ",", scientific = FALSE), cores$runs[1]), 76),
+                    "starting the workers is not timed, cutting the chunks is (`chunks_of`",
+                    "alone is timed too).  Every run's result is identical to the serial",
+                    "one.  The 1-minute load average at the end was %s, this run's own",
+                    "processes included."),
+              format(cores$groups[1], big.mark = ",", scientific = FALSE), cores$runs[1],
+              if (is.null(cores$load1)) "not recorded" else formatC(max(cores$load1), digits = 2, format = "f")), 76),
       "",
       cores_table(),
       "")
