@@ -10,6 +10,16 @@
 // unpredictable branch per value; see partition() below.
 
 #include <cstdint>
+#include <cstring>
+
+// The arrangement of equal values and NaN is part of the result (a median of
+// values among which NaN sits depends on it), so every comparison must keep
+// its IEEE meaning, NaN included, whatever the flags.  clang's -ffast-math
+// lets it assume there is no NaN, and then the compares below, the SSE2 ones
+// included, no longer stop on NaN; this pragma keeps them as written.
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#endif
 
 // OSTIV_SORT_SCALAR forces the plain C++ path where SSE2 is available, so a
 // test build can check it against the SSE2 one.
@@ -139,19 +149,59 @@ inline Mask stopsDown(const double *x, int e, int n, double p)
     return m;
 }
 #else
+// Without SSE2 the compares are worked out on the bit patterns: GCC's
+// -ffast-math turns !(x < p) into x >= p, false for NaN, and no pragma of
+// its own undoes that on every path.
+
+// The value's place in the order of doubles as a signed integer: equal for
+// -0 and +0, and ordered as the doubles are.  Meaningless for NaN.
+inline std::int64_t key(std::uint64_t u)
+{
+    const std::int64_t magnitude = static_cast<std::int64_t>(u & 0x7fffffffffffffffULL);
+    return (u >> 63) != 0 ? -magnitude : magnitude;
+}
+
+inline std::uint64_t bits(double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+inline bool isNaN(std::uint64_t u)
+{
+    return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
+}
+
 inline Mask stopsUp(const double *x, int s, int n, double p)
 {
+    const std::uint64_t up = bits(p);
+    const bool pNaN = isNaN(up);
+    const std::int64_t kp = key(up);
     Mask m = 0;
-    for (int t = 0; t < n; t++)
-        m |= static_cast<Mask>(!(x[s + t] < p)) << t;
+    for (int t = 0; t < n; t++) {
+        const std::uint64_t u = bits(x[s + t]);
+        // !(x < p)
+        const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
+                          static_cast<Mask>(key(u) >= kp);
+        m |= stop << t;
+    }
     return m;
 }
 
 inline Mask stopsDown(const double *x, int e, int n, double p)
 {
+    const std::uint64_t up = bits(p);
+    const bool pNaN = isNaN(up);
+    const std::int64_t kp = key(up);
     Mask m = 0;
-    for (int t = 0; t < n; t++)
-        m |= static_cast<Mask>(!(x[e - t] > p)) << t;
+    for (int t = 0; t < n; t++) {
+        const std::uint64_t u = bits(x[e - t]);
+        // !(x > p)
+        const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
+                          static_cast<Mask>(key(u) <= kp);
+        m |= stop << t;
+    }
     return m;
 }
 #endif
