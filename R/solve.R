@@ -35,6 +35,7 @@ secant_root <- function(f, t, ft, step, tol, budget) {
     width <- Inf
     since <- 0                 # steps since the bracket last halved
     repeat {
+        if (is.na(ft)) return(c(NaN, used, 0, slope))
         if (ft > 0) lo <- t else if (ft < 0) hi <- t else return(c(t, used, 1, slope))
         bracketed <- lo > -Inf && hi < Inf
         if (bracketed && hi - lo <= 0.5 * width) {
@@ -57,7 +58,6 @@ secant_root <- function(f, t, ft, step, tol, budget) {
         if (used >= budget) return(c(tn, used, 0, slope))
         fn <- f(tn)
         used <- used + 1
-        if (is.na(fn)) return(c(NaN, used, 0, slope))
         slope <- (ft - fn) / (tn - t)
         size <- max(abs(tn - t), size)
         step <- if (slope > 0 && is.finite(slope)) fn / slope else NA_real_

@@ -88,6 +88,13 @@ sort_table <- function(v) {
     native_table(v, "sort", shapes, lapply(shapes, function(sh)
         c(paste(sh, "`oqs`"), paste(sh, "`std::sort`"), sh)))
 }
+# oqs against the scan version of the same sort, which it must match byte for
+# byte: the change of speed that its block partition makes.
+scan_table <- function(v) {
+    shapes <- c("random", "sorted", "reverse", "few-distinct")
+    native_table(v, "scan", shapes, lapply(shapes, function(sh)
+        c(paste(sh, "`oqs`"), paste(sh, "scans"), sh)))
+}
 pass_table <- function(v)
     native_table(v, "pass", c("robLoc", "robScale"),
                  list(c("`robLoc_f_`", "tanh (loc)", "robLoc"),
@@ -100,10 +107,14 @@ target <- function(what, got, limit) {
                Measured = ifelse(is.na(got), "–", sprintf("%.3f", got)),
                Met = ifelse(is.na(got), "not measured", ifelse(got <= limit, "yes", "**no**")))
 }
-worst <- function(v, group, what) {
+# The largest ratio over the sizes n in [from, to].
+worst <- function(v, group, what, from = 0, to = Inf) {
     d <- native[[v]]
-    max(d$ratio[d$group == group & d$what == what])
+    x <- d$ratio[d$group == group & d$what == what & d$n >= from & d$n <= to]
+    if (length(x)) max(x) else NA_real_
 }
+at_1e5 <- function(section, fun, peer_section, peer)
+    time_of(section, fun, 1e5) / time_of(peer_section, peer, 1e5)
 targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
            time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
@@ -119,8 +130,22 @@ targets <- rbind(
            time_of("madn", "ostiv::madn", 10) / time_of("madn", "stats::mad", 10), 0.1),
     target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
            time_of("grouped", "ostiv::robLoc", 6) / time_of("grouped", "stats::median", 6), 0.2),
+    target("`med` ÷ `stats::median`, n = 100,000",
+           at_1e5("med", "ostiv::med", "med", "stats::median"), 3),
+    target("`madn` ÷ `stats::mad`, n = 100,000",
+           at_1e5("madn", "ostiv::madn", "madn", "stats::mad"), 2.5),
+    target("`robLoc` ÷ `robustbase::huberM`, n = 100,000",
+           at_1e5("robLoc", "ostiv::robLoc", "robLoc", "robustbase::huberM"), 2),
     target("`oqs` ÷ `std::sort`, random doubles, worst n (-O2)",
            worst("O2", "sort", "random"), 1.1),
+    target("`oqs` ÷ `std::sort`, random doubles, worst n from 10^4 to 10^6 (-O2)",
+           worst("O2", "sort", "random", 1e4, 1e6), 0.6),
+    target("`oqs` ÷ scan version, sorted input, worst n (-O2)",
+           worst("O2", "scan", "sorted"), 1.05),
+    target("`oqs` ÷ scan version, reverse-sorted input, worst n (-O2)",
+           worst("O2", "scan", "reverse"), 1.05),
+    target("`oqs` ÷ scan version, few-distinct input, worst n (-O2)",
+           worst("O2", "scan", "few-distinct"), 1.05),
     target("`robLoc_f_` pass ÷ tanh loop, worst n (-O2)",
            worst("O2", "pass", "robLoc"), 1.1),
     target("`robScale_f_` pass ÷ tanh loop, worst n (-O2)",
@@ -239,7 +264,10 @@ lines <- c(
     "## Targets",
     "",
     "The native targets are judged on the `-O2` build, what an install with",
-    "R's default flags runs; the worst ratio over n = 10 to 10^6 is shown.",
+    "R's default flags runs; the worst ratio over n = 10 to 10^6 (or the",
+    "range named) is shown.  The scan version is the same sort with its",
+    "partition scanning one value at a time (`tests/native/oqs_scan.h`),",
+    "which `oqs` matches byte for byte.",
     "",
     md_table(targets),
     "",
@@ -293,6 +321,17 @@ for (v in names(native)) {
     lines <- c(lines, paste0("### Sort, `", flags, "`"), "", sort_table(v), "")
 }
 lines <- c(lines,
+    "`oqs` against the scan version of the same sort (`tests/native/oqs_scan.h`):",
+    "the same steps and the same result to the byte, with the partition",
+    "scanning one value at a time instead of finding the stops of a block of",
+    "64 positions at once.  Same inputs as above.",
+    "")
+for (v in names(native)) {
+    flags <- if (v == "O2") "-O2" else "-O3 -march=native"
+    lines <- c(lines, paste0("### Sort against the scan version, `", flags, "`"), "",
+               scan_table(v), "")
+}
+lines <- c(lines,
     "One pass of the M-estimators (`maxit` 1, tol −1: exactly one pass) over n",
     "standard normal values, against a bare loop of n libm `tanh` calls on the",
     "arguments that pass gives to `tanh` (x/2 for location, x/(2c) for scale),",
@@ -339,6 +378,15 @@ headline <- c(
     "",
     sprintf("`robLoc` over 10,000 groups of 6 values with `vapply`: %s the time of `stats::median`.",
             x_of(time_of("grouped", "ostiv::robLoc", 6), time_of("grouped", "stats::median", 6))),
+    "",
+    paste0("At n = 100,000, where a full sort decides the time: `med` ",
+           x_of(time_of("med", "ostiv::med", 1e5), time_of("med", "stats::median", 1e5)),
+           " `stats::median`, `madn` ",
+           x_of(time_of("madn", "ostiv::madn", 1e5), time_of("madn", "stats::mad", 1e5)),
+           " `stats::mad`, `robLoc` ",
+           x_of(time_of("robLoc", "ostiv::robLoc", 1e5),
+                time_of("robLoc", "robustbase::huberM", 1e5)),
+           " `robustbase::huberM`."),
     "",
     "![Time per call against n](bench/per-call.png)",
     "")

@@ -5,6 +5,10 @@
 // sorted, reverse-sorted and few-distinct (8 values) input.  Both sort the
 // same unsorted copies; the copies are restored outside the timed blocks.
 //
+// scan/<input>/<n>: oqs against the scan version of the same sort
+// (tests/native/oqs_scan.h), whose partition scans one value at a time and
+// which oqs must match byte for byte, on the same inputs.
+//
 // pass/<routine>/<n>: one pass of robLoc_f_ or robScale_f_ over n standard
 // normal values (maxit 1, tol -1, so exactly one pass runs), against a bare
 // loop of n libm tanh calls on the arguments that pass hands to tanh
@@ -28,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "estimators/estimators.h"
+#include "oqs_scan.h"
 #include "sorting/sorting.h"
 
 namespace {
@@ -112,7 +117,8 @@ std::size_t block_runs(int n)
     return std::max<std::size_t>(1, (std::size_t{1} << 16) / static_cast<std::size_t>(n));
 }
 
-void bm_sort(benchmark::State &state, Shape shape, int n)
+// ref_scan: time against the scan version instead of std::sort.
+void bm_sort(benchmark::State &state, Shape shape, int n, bool ref_scan)
 {
     const std::size_t copies = block_runs(n);
     const std::size_t len = copies * static_cast<std::size_t>(n);
@@ -128,7 +134,10 @@ void bm_sort(benchmark::State &state, Shape shape, int n)
               benchmark::ClobberMemory();
           },
           [&] {
-              for (std::size_t k = 0; k < copies; k++) std::sort(w + k * n, w + (k + 1) * n);
+              if (ref_scan)
+                  for (std::size_t k = 0; k < copies; k++) ostiv_scan::oqs_scan(w + k * n, 1, n);
+              else
+                  for (std::size_t k = 0; k < copies; k++) std::sort(w + k * n, w + (k + 1) * n);
               benchmark::ClobberMemory();
           });
     // The last block may have been either sort; check oqs on its own.
@@ -136,6 +145,10 @@ void bm_sort(benchmark::State &state, Shape shape, int n)
     oqs(w, 1, n);
     if (!std::is_sorted(w, w + n))
         state.SkipWithError("oqs left the copy out of order");
+    std::vector<double> scanned(master.begin(), master.begin() + n);
+    ostiv_scan::oqs_scan(scanned.data(), 1, n);
+    if (std::memcmp(w, scanned.data(), n * sizeof(double)) != 0)
+        state.SkipWithError("oqs and the scan version arranged the copy differently");
 }
 
 // The bare loop: n tanh calls and a running sum that keeps them alive.
@@ -190,11 +203,13 @@ void bm_pass(benchmark::State &state, bool location, int n)
 
 void register_all()
 {
-    for (int shape = RANDOM; shape <= FEW; shape++)
-        for (int n : SIZES)
-            benchmark::RegisterBenchmark(
-                ("sort/" + std::string(SHAPE_NAMES[shape]) + "/" + std::to_string(n)).c_str(),
-                bm_sort, static_cast<Shape>(shape), n)->UseManualTime();
+    for (bool scan : {false, true})
+        for (int shape = RANDOM; shape <= FEW; shape++)
+            for (int n : SIZES)
+                benchmark::RegisterBenchmark(
+                    ((scan ? "scan/" : "sort/") + std::string(SHAPE_NAMES[shape]) + "/" +
+                     std::to_string(n)).c_str(),
+                    bm_sort, static_cast<Shape>(shape), n, scan)->UseManualTime();
     for (int n : SIZES) {
         benchmark::RegisterBenchmark(("pass/robLoc/" + std::to_string(n)).c_str(), bm_pass,
                                      true, n)->UseManualTime();

@@ -7,6 +7,16 @@
 // changed: neither the rest of the array nor guard values on both sides of
 // it.  AddressSanitizer watches the heap block around the guards.
 //
+// Beyond that, the arrangement must be the one the scan version of the sort
+// (tests/native/oqs_scan.h) leaves, byte for byte: the whole array is
+// compared with memcmp.  The same holds for oqs_block8, the sort built with
+// blocks of 8 positions, where most partitions end where the blocks meet,
+// and for oqs_fast_math, the sort built with -ffast-math, which lets the
+// compiler assume that there is no NaN (tools/check-fuzz compiles oqs.cpp
+// again under those names).  Each is also run on the range alone, copied
+// into a heap block of exactly its length, so that AddressSanitizer reports
+// a read just outside it.
+//
 // Input layout: two bytes for lo, two for hi, then the values.  A value
 // byte below 160 picks a small whole number or a special value, so that ties,
 // signed zeros, infinities and NaN are common; any other byte takes the next
@@ -21,7 +31,13 @@
 #include <limits>
 #include <vector>
 
+#include "oqs_scan.h"
 #include "sorting/sorting.h"
+
+// src/sorting/oqs.cpp built with -DOSTIV_SORT_BLOCK=8 -Doqs=oqs_block8, and
+// with -ffast-math -Doqs=oqs_fast_math.
+extern "C" void oqs_block8(double *x, int lo, int hi);
+extern "C" void oqs_fast_math(double *x, int lo, int hi);
 
 namespace {
 
@@ -124,5 +140,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (int i = first; i < last; i++)
             if (buf[i] > buf[i + 1])
                 fail("the range is not sorted", lo, hi, n);
+
+    // Exactly as the scans leave it, guards included.
+    std::vector<double> scans = before;
+    ostiv_scan::oqs_scan(scans.data() + kGuard, lo, hi);
+    const std::size_t bytes = buf.size() * sizeof(double);
+    const struct {
+        void (*sort)(double *, int, int);
+        const char *differs;
+    } builds[] = {
+        {oqs, "the arrangement differs from the scans'"},
+        {oqs_block8, "with blocks of 8, the arrangement differs from the scans'"},
+        {oqs_fast_math, "with -ffast-math, the arrangement differs from the scans'"},
+    };
+    for (const auto &b : builds) {
+        std::vector<double> other = before;
+        b.sort(other.data() + kGuard, lo, hi);
+        if (std::memcmp(other.data(), scans.data(), bytes) != 0)
+            fail(b.differs, lo, hi, n);
+    }
+
+    // The range alone, in a heap block of its own length.
+    const int m = hi - lo + 1;
+    for (const auto &b : builds) {
+        double *y = new double[static_cast<std::size_t>(m)];
+        std::copy(before.begin() + first, before.begin() + last + 1, y);
+        b.sort(y, 1, m);
+        const bool same = std::memcmp(y, scans.data() + first, m * sizeof(double)) == 0;
+        delete[] y;
+        if (!same)
+            fail("sorted on its own, the range differs from the scans'", lo, hi, n);
+    }
     return 0;
 }

@@ -1,9 +1,11 @@
 // oqs_test.cpp - the in-place quicksort of a range.
 //
-// Two oracles: std::sort for the values, and a plain recursive transcription
+// Three oracles: std::sort for the values; a plain recursive transcription
 // of the sort's steps (1-based, both sides by nested calls) for the exact
 // arrangement, which shows in the order of -0.0 and +0.0: they compare equal,
-// so only the steps decide where each ends up.
+// so only the steps decide where each ends up; and the sort as it was with
+// the partition done by scans one value at a time (oqs_scan.h), which oqs must
+// match byte for byte on every input, NaN payloads included.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "sorting/sorting.h"
+#include "oqs_scan.h"
 #include "test_support.h"
 
 namespace {
@@ -302,6 +306,166 @@ TEST(Oqs, HandlesPositionsNearTheTopOfTheIntRange)
     // arrangement is the same.
     EXPECT_TRUE(SameBits(Vec(x + (lo - 1), x + hi), byRef(v, 1, count)));
     munmap(map, bytes);
+}
+
+// ---- the block partition against the scans ---------------------------------
+
+// A NaN whose payload (and sign) tells it from every other one made here.
+double nanNo(std::uint64_t k, bool negative = false)
+{
+    return withBits((negative ? 0xfff8000000000000ULL : 0x7ff8000000000000ULL) | (k + 1));
+}
+
+// The inputs that the partition finds hard: ties with the pivot (which stop
+// both scans), signed zeros, NaN (which stops both scans, and whose order
+// shows in its payload), infinities, and ordered shapes whose stops all sit
+// at one end of the range.
+const struct HardShape {
+    const char *name;
+    double (*value)(std::mt19937_64 &rng, int i, int n);
+} kHardShapes[] = {
+    {"random doubles", [](std::mt19937_64 &rng, int, int) {
+         return static_cast<double>(rng() >> 11) * 0x1p-52 - 0.5; }},
+    {"zeros of both signs among values", [](std::mt19937_64 &rng, int, int) {
+         const std::uint64_t r = rng();
+         return r % 4 == 0 ? ((r >> 2) % 2 ? 0.0 : -0.0)
+                           : static_cast<double>(r >> 11) * 0x1p-52 - 0.5; }},
+    {"-0, +0 and one other value", [](std::mt19937_64 &rng, int, int) {
+         const double v[] = {-0.0, 0.0, 1.0};
+         return v[rng() % 3]; }},
+    {"-0 and +0 only", [](std::mt19937_64 &rng, int, int) {
+         return rng() % 2 ? 0.0 : -0.0; }},
+    {"five values", [](std::mt19937_64 &rng, int, int) {
+         return static_cast<double>(rng() % 5); }},
+    {"constant", [](std::mt19937_64 &, int, int) { return 7.0; }},
+    {"NaN with payloads among values", [](std::mt19937_64 &rng, int i, int) {
+         const std::uint64_t r = rng();
+         return r % 8 == 0 ? nanNo(static_cast<std::uint64_t>(i), (r >> 3) % 2)
+                           : static_cast<double>(r % 7) - 3.0; }},
+    {"NaN only, each its own payload", [](std::mt19937_64 &, int i, int) {
+         return nanNo(static_cast<std::uint64_t>(i)); }},
+    {"NaN at the ends and the middle", [](std::mt19937_64 &rng, int i, int n) {
+         return i == 0 || i == n - 1 || i == (n - 1) / 2
+                    ? nanNo(static_cast<std::uint64_t>(i))
+                    : static_cast<double>(rng() % 9); }},
+    {"infinities and extremes", [](std::mt19937_64 &rng, int, int) {
+         const double inf = std::numeric_limits<double>::infinity();
+         const double v[] = {inf, -inf, std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(), 0.0, -0.0, 1.0};
+         return v[rng() % 8]; }},
+    {"ascending", [](std::mt19937_64 &, int i, int) { return static_cast<double>(i); }},
+    {"descending", [](std::mt19937_64 &, int i, int n) { return static_cast<double>(n - i); }},
+    {"descending runs of equal values", [](std::mt19937_64 &, int i, int n) {
+         return static_cast<double>((n - i) / 5); }},
+    {"organ pipe", [](std::mt19937_64 &, int i, int n) {
+         return static_cast<double>(std::min(i, n - i)); }},
+    {"sawtooth", [](std::mt19937_64 &, int i, int) { return static_cast<double>(i % 17); }},
+    {"ascending, one value out of place", [](std::mt19937_64 &rng, int i, int) {
+         return rng() % 64 == 0 ? -1.0 : static_cast<double>(i); }},
+};
+
+// Lengths around the multiples of the block (64 positions, and 8 in a test
+// build) and the threshold of the sweep, and some long ones.
+const int kHardLengths[] = {18,  19,  24,  31,  33,  63,  64,  65,  100, 127,  128,
+                            129, 130, 191, 192, 193, 255, 256, 257, 300, 1000, 4097};
+
+Vec hardInput(const HardShape &s, std::mt19937_64 &rng, int n)
+{
+    Vec v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++)
+        v[i] = s.value(rng, i, n);
+    return v;
+}
+
+// v with positions lo..hi arranged by the scan version.
+Vec byScans(Vec v, int lo, int hi)
+{
+    if (!v.empty())
+        ostiv_scan::oqs_scan(v.data(), lo, hi);
+    return v;
+}
+
+TEST(Oqs, LeavesEveryHardInputExactlyAsTheScansDo)
+{
+    std::mt19937_64 rng(64);
+    for (const auto &s : kHardShapes) {
+        for (int n : kHardLengths) {
+            for (int t = 0; t < 4; t++) {
+                const Vec v = hardInput(s, rng, n);
+                ASSERT_TRUE(SameBits(byOqs(v), byScans(v, 1, n)))
+                    << s.name << ", n " << n << ", array " << t;
+                // A sub-range, with values around it that must stay.
+                const int lo = 1 + static_cast<int>(rng() % static_cast<unsigned>(n / 3 + 1));
+                const int hi = n - static_cast<int>(rng() % static_cast<unsigned>(n / 3 + 1));
+                ASSERT_TRUE(SameBits(byOqs(v, lo, hi), byScans(v, lo, hi)))
+                    << s.name << ", n " << n << ", positions " << lo << ".." << hi;
+            }
+        }
+    }
+}
+
+TEST(Oqs, LeavesLongRandomArraysExactlyAsTheScansDo)
+{
+    std::mt19937_64 rng(100000);
+    const int distincts[] = {0, 2, 3, 12, 100, 100000};
+    for (int t = 0; t < 12; t++) {
+        const int n = 20000 + static_cast<int>(rng() % 50000);
+        const Vec v = draw(rng, static_cast<std::size_t>(n), distincts[t % 6]);
+        ASSERT_TRUE(SameBits(byOqs(v), byScans(v, 1, n))) << "array " << t << ", n " << n;
+    }
+}
+
+// An array flush against an inaccessible page, on one side or the other: a
+// read of the position just outside the range faults.
+class Fenced {
+public:
+    Fenced(const Vec &v, bool flushEnd)
+    {
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t bytes = v.size() * sizeof(double);
+        inner_ = (bytes + page_ - 1) / page_ * page_;
+        total_ = inner_ + 2 * page_;
+        void *map = mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return;
+        map_ = static_cast<char *>(map);
+        if (mprotect(map_ + page_, inner_, PROT_READ | PROT_WRITE) != 0)
+            return;
+        data_ = reinterpret_cast<double *>(flushEnd ? map_ + page_ + inner_ - bytes : map_ + page_);
+        std::copy(v.begin(), v.end(), data_);
+    }
+    ~Fenced()
+    {
+        if (map_ != nullptr)
+            munmap(map_, total_);
+    }
+    Fenced(const Fenced &) = delete;
+    Fenced &operator=(const Fenced &) = delete;
+
+    double *data() const { return data_; }
+
+private:
+    std::size_t page_ = 0, inner_ = 0, total_ = 0;
+    char *map_ = nullptr;
+    double *data_ = nullptr;
+};
+
+TEST(Oqs, ReadsNothingBeforeOrAfterItsRange)
+{
+    std::mt19937_64 rng(4096);
+    for (const auto &s : kHardShapes) {
+        for (int n : {18, 65, 129, 257, 513, 3001}) {
+            for (bool flushEnd : {false, true}) {
+                const Vec v = hardInput(s, rng, n);
+                Fenced f(v, flushEnd);
+                ASSERT_NE(f.data(), nullptr) << "cannot map fenced pages";
+                oqs(f.data(), 1, n);
+                EXPECT_TRUE(SameBits(Vec(f.data(), f.data() + n), byScans(v, 1, n)))
+                    << s.name << ", n " << n;
+            }
+        }
+    }
 }
 
 } // namespace
