@@ -22,8 +22,8 @@ for (b in names(batches)) {
     es <- suppressWarnings(vapply(ok, function(x) abs(robScale(x) / scale_root(x) - 1), 0))
     ok <- Filter(function(x) mad(x) > 0, xs)
     el <- suppressWarnings(vapply(ok, function(x) abs(robLoc(x) - location_root(x)) / mad(x), 0))
-    cat(sprintf("%-26s robScale: %5.1f%% of %d within 10 tol, %5.2f%% off by over 1%%, worst %.2g\n",
+    cat(sprintf("%-26s robScale: %5.2f%% of %d within 10 tol, %5.2f%% off by over 1%%, worst %.2g\n",
                 b, 100 * mean(es <= limit), length(es), 100 * mean(es > 0.01), max(es)))
-    cat(sprintf("%-26s robLoc:   %5.1f%% of %d within 10 tol, worst %.2g\n",
+    cat(sprintf("%-26s robLoc:   %5.2f%% of %d within 10 tol, worst %.2g\n",
                 "", 100 * mean(el <= limit), length(el), max(el)))
 }
