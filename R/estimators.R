@@ -54,9 +54,15 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
         if (!is.finite(center)) return(NaN)
     }
     s <- .Call(C_mad_c, x, center, constant)
-    # With a finite centre and no NaN in x, NaN can only mean that the
-    # routine had no memory for its deviations.
-    if (is.nan(s)) fail_native(sys.call())
+    if (is.nan(s)) {
+        # With a finite centre and no NaN in x, NaN is either 0 * Inf (a zero
+        # constant and an infinite median deviation, NaN as for stats::mad)
+        # or a routine that had no memory for its deviations.  With constant
+        # 1 only the second gives NaN.
+        d <- .Call(C_mad_c, x, center, 1)
+        if (is.nan(d)) fail_native(sys.call())
+        s <- d * constant
+    }
     if (finite.corr) s * finite_corr("madn", n) else s
 }
 

@@ -1,9 +1,10 @@
-/* failmalloc.c - preloaded into R, makes one malloc request fail.
+/* failmalloc.c - preloaded into R, makes malloc requests of one size fail.
  *
  *   OSTIV_FAIL_MALLOC=<bytes> OSTIV_FAIL_MALLOC_NTH=<k>
  *
- * The k-th request (counted from 1, default 1) of exactly <bytes> bytes gets
- * NULL; every other request goes to the C library.  The package's scratch
+ * The k-th request (counted from 1, default 1) of exactly <bytes> bytes and
+ * every later one get NULL, as when memory stays short; every other request
+ * goes to the C library.  The package's scratch
  * arrays are n doubles, a size R's own vectors never ask malloc for (they
  * carry a header), so a sample of an odd length singles them out. */
 #include <stdlib.h>
@@ -26,7 +27,7 @@ void *malloc(size_t size)
         target = (size_t) env_number("OSTIV_FAIL_MALLOC", 0);
         nth = env_number("OSTIV_FAIL_MALLOC_NTH", 1);
     }
-    if (target != 0 && size == target && ++seen == nth)
+    if (target != 0 && size == target && ++seen >= nth)
         return NULL;
     return __libc_malloc(size);
 }

@@ -1,8 +1,8 @@
 # nomem.R - what the exported functions do when the compiled code cannot
 # allocate its scratch memory.  tools/check-memory runs it with
-# tests/memory/failmalloc.c preloaded, so that one malloc request of
-# 8 * 12345 bytes fails: the private copy of median_c or the deviations of
-# mad_f_, both 12345 doubles.
+# tests/memory/failmalloc.c preloaded, so that malloc requests of 8 * 12345
+# bytes fail from the k-th on: the private copy of median_c or the
+# deviations of mad_f_, both 12345 doubles.
 #
 #   OSTIV_LIB=<library> OSTIV_FAIL_MALLOC=98760 OSTIV_FAIL_MALLOC_NTH=<k> \
 #       LD_PRELOAD=failmalloc.so R --vanilla -f tests/memory/nomem.R --args <case>

@@ -22,6 +22,9 @@ test_that("madn about an infinite median is NaN", {
     expect_identical(madn(c(-Inf, 1, Inf, 2, Inf, Inf)), NaN)
     expect_identical(madn(c(-Inf, Inf)), NaN)   # the median is NaN itself
     expect_identical(madn(c(1, Inf, Inf), center = 1), Inf)
+    # a zero constant times an infinite deviation, as stats::mad gives it
+    expect_identical(madn(c(Inf, Inf, 1), center = 0, constant = 0),
+                     mad(c(Inf, Inf, 1), center = 0, constant = 0))
 })
 
 test_that("finite.corr makes madn unbiased at the normal and leaves the default alone", {
