@@ -34,10 +34,12 @@ check_maxit <- function(maxit, call) {
     as.integer(maxit)
 }
 
+# A tol below what the solvers can resolve is taken as that limit
+# (tol_floor, R/core.R).
 check_tol <- function(tol, call) {
     if (!is.numeric(tol) || length(tol) != 1L || !is.finite(tol) || tol <= 0)
         fail("'tol' must be a single positive finite number", call)
-    as.double(tol)
+    if (tol < tol_floor) tol_floor else as.double(tol)
 }
 
 # The messages of the inline checks, kept here so that the estimators' bodies

@@ -6,10 +6,12 @@
 # samples of that size (tools/finite-corr.R writes the table in
 # R/finite_corr_table.R); past the table a formula in 1/n fitted to it takes
 # over.  A single value has no spread to correct: its factor is 1.
+# Vectorised over n.
 finite_corr <- function(which, n) {
     table <- finite_corr_table[[which]]
-    if (n < 2L) return(1)
-    if (n <= length(table) + 1L) return(table[[n - 1L]])
     p <- finite_corr_fit[[which]]
-    1 + p[[1L]] / n + p[[2L]] / n^2
+    f <- 1 + p[[1L]] / n + p[[2L]] / n^2
+    small <- n <= length(table) + 1L
+    f[small] <- c(1, table)[n[small]]
+    f
 }

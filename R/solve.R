@@ -5,27 +5,33 @@
 # approaches 1 (for the scale at even n, when the two middle values almost
 # coincide), and a step within tol then says little about the distance to
 # the root.  So the R side treats one native pass (maxit = 1) as an
-# evaluation of the estimating function and finds its root with a
-# safeguarded secant method, which needs a handful of passes where the
-# fixed point needs dozens.
+# evaluation of the estimating function and finds its root with a secant
+# method, which needs a handful of passes where the fixed point needs dozens.
+#
+# A scale is returned only once it is certified: the estimating function is
+# monotone, so two evaluations of opposite sign no more than tol apart
+# bracket the root, and an estimate between them is within tol of it.  The
+# secant's last step is taken a little past its target (tol / 2) so that,
+# as a rule, the one evaluation there closes the bracket.
 #
 # Everything here works in relative units: the scale as t = log(S / s0), the
 # location as u = (m - m0) / s, so that scaling x by a power of two scales
 # every result by the same power, bit for bit.  Samples whose scale is so
 # large or small that the passes would overflow or lose bits to subnormal
 # numbers are first brought to a moderate scale by a power of two
-# (times_pow2), which is exact: the estimators do that where the scale lies
-# outside 2^-900 .. 2^900.
+# (times_pow2), which is exact: the rules in R/core.R do that where the scale
+# lies outside 2^-900 .. 2^900.
 #
 # Where the equation is so ill-conditioned that the rounding of a native
 # pass (tanh summed in double) hides its root, the root is found again with
 # an evaluation in R that keeps the small terms exact (accurate_rho,
 # accurate_psi).
 
-# Root of a decreasing function f of t to |step| <= tol, from t with
-# f(t) = ft and a first step; at most `budget` further evaluations.
-# Returns c(root, evaluations, converged, slope), where slope estimates
-# -f'(root) from the last two evaluations (NA where there were none).
+# Root of a decreasing function f of t, from t with f(t) = ft and a first
+# step; at most `budget` further evaluations.  Ends once a bracket no wider
+# than tol holds the root and the estimate returned.  Returns c(root,
+# evaluations, certified, slope), where slope estimates -f'(root) from the
+# last two evaluations (NA where there were none).
 secant_root <- function(f, t, ft, step, tol, budget) {
     lo <- -Inf                 # f(lo) > 0: the root lies above
     hi <- Inf                  # f(hi) < 0: the root lies below
@@ -34,9 +40,13 @@ secant_root <- function(f, t, ft, step, tol, budget) {
     size <- abs(step)
     width <- Inf
     since <- 0                 # steps since the bracket last halved
+    est <- NA_real_            # the estimate that an aimed step checks
     repeat {
         if (is.na(ft)) return(c(NaN, used, 0, slope))
         if (ft > 0) lo <- t else if (ft < 0) hi <- t else return(c(t, used, 1, slope))
+        if (hi - lo <= tol)
+            return(c(if (!is.na(est) && est >= lo && est <= hi) est else 0.5 * (lo + hi),
+                     used, 1, slope))
         bracketed <- lo > -Inf && hi < Inf
         if (bracketed && hi - lo <= 0.5 * width) {
             width <- hi - lo
@@ -54,8 +64,15 @@ secant_root <- function(f, t, ft, step, tol, budget) {
                 tn <- if (ft > 0) t + size else t - size
             }
         }
-        if (abs(tn - t) <= tol) return(c(tn, used, 1, slope))
-        if (used >= budget) return(c(tn, used, 0, slope))
+        est <- NA_real_
+        if (abs(tn - t) <= 0.5 * tol) {
+            # Close enough to settle: aim tol / 2 past the estimate, towards
+            # the root as seen from t.
+            est <- tn
+            tn <- if (ft > 0) tn + 0.5 * tol else tn - 0.5 * tol
+            if (!(tn > lo && tn < hi)) tn <- 0.5 * (lo + hi)
+        }
+        if (used >= budget) return(c(if (is.na(est)) tn else est, used, 0, slope))
         fn <- f(tn)
         used <- used + 1
         slope <- (ft - fn) / (tn - t)
@@ -115,79 +132,116 @@ rho_c <- 0.37394112142347236
 psi_B <- 0.413241928283814
 
 # A secant slope this small, against the rounding of a native pass over n
-# values, leaves the root undetermined at the level of tol.
+# values, leaves the root undetermined at the level of tol.  (Vectorised.)
 ill_conditioned <- function(slope, n, tol) {
-    is.na(slope) || slope * tol < 16 * n * .Machine$double.eps
+    is.na(slope) | slope * tol < 16 * n * .Machine$double.eps
 }
 
-# The logistic M-estimate of scale about loc, from s0 = madn(x, loc) > 0,
-# with fewer than half of the values equal to loc, so that a positive root
-# exists.  Returns c(S, evaluations, converged).
+# The logistic M-estimate of scale about loc[i] of each sample xs[[i]] (n[i]
+# values), from s0[i], its MAD about loc[i], in 2^-900 .. 2^900, with fewer
+# than half of the values equal to loc[i], so that a positive root exists.
+# Returns list(S, ok): the estimates, and whether each was certified within
+# maxit passes.
 #
-# This is the package's most frequent loop.  On a sample of ten values a
-# .Call costs several times the pass it makes, so what counts is the number
-# of passes, and after it the R operations around them: ordinary samples
-# take plain secant steps written out here, and stop as soon as the steps
-# show the remaining error to be within tol.  Where a step does not shrink,
-# or has no slope, the bracketing search of secant_root takes over.
-solve_scale <- function(x, loc, s0, maxit, tol) {
-    # One native pass multiplies the scale by v; log(v) falls with slope
-    # about 0.36 in log(S) on normal data, so the first step aims at the
-    # root directly instead of taking the pass's own, shorter step.
-    f0 <- log(.Call(C_robScale_c, x, loc, s0, 1L, -1) / s0)
-    t0 <- 0
-    t <- f0 / 0.36
+# This is the package's most frequent loop, and it runs over all samples at
+# once: each round makes one native pass per sample still searched, and
+# every other operation of the round is one vector operation over them, so
+# that thousands of groups cost little more than their passes.  A sample
+# leaves the rounds when certified, or for a search of its own when its
+# steps stop shrinking (secant_root) or its equation is ill-conditioned
+# (accurate_rho).  One sample is the same search with vectors of length one.
+solve_scale <- function(xs, loc, s0, n, maxit, tol) {
+    S <- s0
+    ok <- rep_len(TRUE, length(s0))
+    id <- seq_along(s0)        # the samples still in the rounds; for them:
+    a <- numeric(length(s0))   #   the last point evaluated, t = log(S / s0),
+    fa <- s0                   #   and the estimating function there
+    for (j in id) fa[j] <- .Call(C_robScale_c, xs[[j]], loc[j], s0[j], 1L, -1)
+    fa <- log(fa / s0)
+    # One pass multiplies the scale by v; log(v) falls with slope about 0.36
+    # in t on normal data, so the first step aims at the root directly.
+    slope <- 0.36
+    new <- fa / 0.36           #   the secant's last step
+    prev <- new * 0            #   the one before (0: none yet)
     used <- 1L
-    step <- t                  # the last step
-    prev <- 0                  # the one before (none yet)
-    slope <- NA_real_
-    done <- abs(step) <= tol
-    while (!done && used < maxit) {
-        S <- s0 * exp(t)
-        f <- log(.Call(C_robScale_c, x, loc, S, 1L, -1) / S)
-        used <- used + 1L
-        slope <- (f0 - f) / (t - t0)
-        new <- f / slope
-        # A secant step must shrink; else (a flat stretch, NaN) bracket.
-        if (!(abs(new) < 4 * abs(step))) {
-            r <- secant_root(function(u) {
-                S <- s0 * exp(u)
-                log(.Call(C_robScale_c, x, loc, S, 1L, -1) / S)
-            }, t, f, if (is.finite(new)) new else f / 0.36, tol, maxit - used)
-            t <- r[1]
-            used <- used + r[2]
-            done <- r[3] == 1
-            slope <- r[4]
+    solo <- NULL               # samples left to a search of their own
+    repeat {
+        est <- a + new
+        # Settle once the step is within tol / 2 and so is the secant's
+        # error, about step^2 / (the step two before) once its constant can
+        # be read off the steps; the next evaluation, aimed tol / 2 past the
+        # estimate, then closes a bracket of width tol around it.
+        settle <- slope > 0 & abs(new) <= 0.5 * tol &
+            (used == 1L | new * new <= tol * abs(prev) | abs(new) <= 1e-3 * tol)
+        settle <- !is.na(settle) & settle
+        b <- est + settle * sign(fa) * (0.5 * tol)
+        if (used >= maxit) {
+            S[id] <- s0[id] * exp(est)
+            ok[id] <- FALSE
             break
         }
-        t0 <- t
-        f0 <- f
-        t <- t + new
-        # The secant's error after a step is C times the last two errors,
-        # that is about step^2 / (the step two before) once C is read off
-        # the steps: when that is within tol no further pass is needed.  (A
-        # step within tol proves nothing while the one before was large.)
-        # Over 16,000 normal samples of 4 to 10 values the error so left was
-        # at most 4.3 tol.
-        done <- new * new <= tol * abs(prev) || abs(new) <= 1e-3 * tol
-        # The first step came from a guessed slope; C can be read off only
-        # the secant's own steps.
-        prev <- if (used > 2L) step else 0
-        step <- new
+        fb <- b
+        sb <- s0[id] * exp(b)
+        for (j in seq_along(id))
+            fb[j] <- .Call(C_robScale_c, xs[[id[j]]], loc[id[j]], sb[j], 1L, -1)
+        fb <- log(fb / sb)
+        used <- used + 1L
+        slope <- (fa - fb) / (b - a)
+        step <- fb / slope
+        # Certified: b lies across the root from a (or on it), and est
+        # between them.
+        fin <- settle & !is.na(fb) & (fb == 0 | (fa > 0) != (fb > 0))
+        # Ill-conditioned, or steps that stop shrinking (a flat stretch,
+        # NaN): a search of its own, from b.
+        ill <- ill_conditioned(slope, n[id], tol)
+        shrinks <- abs(step) < 4 * abs(b - a)
+        out <- !fin & (ill | is.na(shrinks) | !shrinks)
+        if (any(fin) || any(out)) {
+            S[id[fin]] <- s0[id[fin]] * exp(est[fin])
+            if (any(out)) solo <- rbind(solo, cbind(id[out], b[out], fb[out], step[out], ill[out]))
+            keep <- !(fin | out)
+            id <- id[keep]
+            if (!length(id)) break
+            fa <- fa[keep]; b <- b[keep]; fb <- fb[keep]
+            new <- new[keep]; slope <- slope[keep]; step <- step[keep]
+        }
+        prev <- if (used > 2L) new else new * 0
+        new <- step
+        a <- b
+        fa <- fb
     }
-    # ill_conditioned(), written out
-    if (used < maxit && (is.na(slope) || slope * tol < 16 * length(x) * .Machine$double.eps)) {
-        # The native sums cannot resolve the root: find it again with the
-        # evaluation in R, starting from where the passes ended.
-        g <- function(t) accurate_rho(x, loc, s0 * exp(t)) / length(x)
-        r <- secant_root(g, t, g(t), 0.01, tol, maxit - used - 1)
-        return(c(s0 * exp(r[1]), used + 1 + r[2], r[3]))
+    for (k in seq_len(NROW(solo))) {
+        i <- solo[k, 1]
+        r <- scale_search(xs[[i]], loc[i], s0[i], n[i], solo[k, 2], solo[k, 3], solo[k, 4],
+                          solo[k, 5] == 1, maxit - used, tol)
+        S[i] <- r[1]
+        ok[i] <- r[2] == 1
     }
-    c(s0 * exp(t), used, done)
+    list(S, ok)
+}
+
+# The search of one sample that left solve_scale's rounds at t = log(S / s0),
+# with f(t) = ft and the secant's next step: secant_root on the native
+# passes, or on the evaluation in R where the native sums cannot resolve the
+# root (ill, or found so at the end).  Returns c(S, certified).
+scale_search <- function(x, loc, s0, n, t, ft, step, ill, budget, tol) {
+    if (!ill) {
+        r <- secant_root(function(u) {
+            S <- s0 * exp(u)
+            log(.Call(C_robScale_c, x, loc, S, 1L, -1) / S)
+        }, t, ft, if (is.finite(step)) step else ft / 0.36, tol, budget)
+        budget <- budget - r[2]
+        if (is.nan(r[1]) || budget < 2 || !ill_conditioned(r[4], n, tol))
+            return(c(s0 * exp(r[1]), r[3]))
+        t <- r[1]
+    }
+    g <- function(t) accurate_rho(x, loc, s0 * exp(t)) / n
+    r <- secant_root(g, t, g(t), 0.01, tol, budget - 1)
+    c(s0 * exp(r[1]), r[3])
 }
 
 # The logistic M-estimate of location with scale s, from m0.
-# Returns c(T, evaluations, converged).
+# Returns c(T, evaluations, certified).
 solve_location <- function(x, m0, s, maxit, tol) {
     f <- function(u) {
         m <- m0 + u * s

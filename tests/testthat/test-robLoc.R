@@ -1,13 +1,16 @@
 test_that("robLoc starts at the median with the MAD as scale and a relative tolerance", {
+    # The native iteration stops at a quarter of tol times the scale, and
+    # never below what a step can still change in the median.
+    step_tol <- function(tol, s, m) tol * s * 0.25 + 2^-51 * abs(m)
     set.seed(20261219)
     for (n in c(4:12, 25)) {
         x <- rnorm(n, 5, 2)
         m <- median(x)
         s <- mad(x)
-        expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 80L, tol_default * s))
+        expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 80L, step_tol(tol_default, s, m)))
         expect_identical(robLoc(x, scale = s), robLoc(x))
         expect_identical(robLoc(x, scale = 0.5, maxit = 80, tol = 1e-3),
-                         .Call(C_robLoc_c, x, m, 0.5, 80L, 1e-3 * 0.5))
+                         .Call(C_robLoc_c, x, m, 0.5, 80L, step_tol(1e-3, 0.5, m)))
     }
 })
 

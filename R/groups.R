@@ -1,0 +1,182 @@
+# robLocScale: location and scale of one sample, or of every group of one.
+#
+# The arguments are checked once per call.  The groups are then laid out
+# one after another (grouped_layout), and each stretch of whole groups goes
+# through locscale_chunk: one median and one MAD per group, shared by the
+# two estimates, and the estimators' rules of R/core.R applied to all the
+# groups at once.  On several workers of a future plan the stretches are cut
+# by position, a few per worker, and sent as two plain vectors each (the
+# values and the group sizes); every estimate is a function of its group
+# alone, so the plan does not change a bit of the result.
+
+robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
+                        tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
+    call <- sys.call()
+    if (!is.double(x)) x <- as_sample(x, call)
+    check_flag(na.rm, "na.rm", call)
+    explicit <- !missing(maxit)
+    if (explicit) maxit <- check_maxit(maxit, call)
+    tol <- if (missing(tol)) default_tol else check_tol(tol, call)
+    check_flag(finite.corr, "finite.corr", call)
+    x <- as.double(x)
+    if (length(x) > 2147483647) fail_long(call)
+
+    if (is.null(by)) {
+        if (anyNA(x)) {
+            if (!na.rm) return(c(loc = NA_real_, scale = NA_real_))
+            x <- x[!is.na(x)]
+        }
+        if (length(x) == 0L) return(c(loc = NA_real_, scale = NA_real_))
+        r <- locscale_chunk(x, length(x), maxit, tol, explicit, finite.corr, call)
+        if (r$short) warn_maxit("robLocScale", maxit, call)
+        return(c(loc = r$loc, scale = r$scale))
+    }
+
+    layout <- grouped_layout(x, by, na.rm, call)
+    y <- layout$y
+    lens <- layout$lens
+    G <- length(lens)
+    workers <- parallel_workers(G)
+    if (workers > 1L) {
+        # Contiguous stretches of about equal numbers of groups, one per
+        # worker: the groups of a call are alike, and each future costs a
+        # round trip.
+        last <- unique(c(0L, as.integer(round(seq_len(workers) * (G / workers)))))
+        ends <- cumsum(lens)
+        pieces <- lapply(seq_len(length(last) - 1L), function(k) {
+            g <- (last[k] + 1L):last[k + 1L]
+            from <- if (last[k] == 0L) 1L else ends[last[k]] + 1L
+            list(y = y[from:ends[last[k + 1L]]], lens = lens[g])
+        })
+        parts <- future.apply::future_lapply(pieces, function(p, ...)
+            locscale_chunk(p$y, p$lens, ...), maxit = maxit, tol = tol,
+            explicit = explicit, finite.corr = finite.corr, call = call)
+        loc <- unlist(lapply(parts, `[[`, "loc"), use.names = FALSE)
+        scale <- unlist(lapply(parts, `[[`, "scale"), use.names = FALSE)
+        short <- any(vapply(parts, `[[`, NA, "short"))
+    } else {
+        r <- locscale_chunk(y, lens, maxit, tol, explicit, finite.corr, call)
+        loc <- r$loc
+        scale <- r$scale
+        short <- r$short
+    }
+    if (short) warn_maxit("robLocScale", maxit, call)
+    if (length(layout$missing)) {
+        loc[layout$missing] <- NA_real_
+        scale[layout$missing] <- NA_real_
+    }
+    out <- c(layout$keys, list(n = layout$n, loc = loc, scale = scale))
+    structure(out, names = c(names(layout$keys), "n", "loc", "scale"),
+              row.names = c(NA_integer_, -G), class = "data.frame")
+}
+
+# The estimates of groups laid out one after another in y, of sizes lens
+# (0 for a group left empty by na.rm).  Returns list(loc, scale, short),
+# short telling whether any estimate stopped short of tol (the warning is
+# given once, by the caller).
+locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
+    G <- length(lens)
+    loc <- rep_len(NA_real_, G)
+    scale <- loc
+    short <- FALSE
+    has <- which(lens > 0L)
+    if (length(has)) {
+        n <- lens[has]
+        code <- rep.int(seq_along(has), n)
+        xs <- split.default(y, structure(code, levels = character(length(has)), class = "factor"))
+        mu <- d <- numeric(length(has))
+        for (i in seq_along(has)) {
+            m <- .Call(C_median_c, xs[[i]])
+            mu[i] <- m
+            d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
+        }
+        ties <- tabulate(code[y == mu[code]], length(has))
+        withCallingHandlers({
+            loc[has] <- loc_core(xs, n, mu, d, NULL, maxit, tol, explicit, "robLocScale", call)
+            scale[has] <- scale_core(xs, n, mu, d, ties, FALSE, maxit, tol, finite.corr,
+                                     "robLocScale", call)
+        }, ostiv_warning_maxit = function(w) {
+            short <<- TRUE
+            invokeRestart("muffleWarning")
+        })
+    }
+    list(loc = loc, scale = scale, short = short)
+}
+
+# How many workers of the user's future plan to use: 1 unless future.apply
+# is installed, the plan has more than one worker, and there are groups
+# enough to share.
+parallel_workers <- function(G) {
+    if (G < 2L || !requireNamespace("future.apply", quietly = TRUE)) return(1L)
+    w <- future::nbrOfWorkers()
+    if (!is.finite(w)) w <- G
+    as.integer(min(w, G))
+}
+
+# The groups of x by the keys `by`, as split(x, by) forms them: the values
+# of each non-empty group one after another in y, in split's order of the
+# groups; their sizes lens and the n to report; the key columns (one row per
+# group); and the groups whose estimates are NA (missing values with
+# na.rm = FALSE).
+grouped_layout <- function(x, by, na.rm, call) {
+    keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by else list(group = by)
+    if (!length(keys)) fail("'by' must be a vector, factor, list or data.frame of grouping keys", call)
+    nm <- names(keys)
+    if (is.null(nm)) nm <- character(length(keys))
+    nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
+    code <- NULL
+    size <- 1
+    for (k in seq_along(keys)) {
+        key <- keys[[k]]
+        if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
+        if (!(is.atomic(key) || is.factor(key)) || is.null(key))
+            fail(sprintf("'by' must hold atomic vectors or factors; %s is %s",
+                         if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
+                         class(key)[1L]), call)
+        if (length(key) != length(x))
+            fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", length(x),
+                         if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
+                         length(key)), call)
+        keys[[k]] <- key
+        # The codes split() gives: the factor's own, or those of as.factor().
+        # Integers make the same levels in the same order without the detour
+        # through character strings.
+        if (is.integer(key) && !is.factor(key)) {
+            lev <- sort.int(unique.default(key))
+            f <- match(key, lev)
+            nlev <- length(lev)
+        } else {
+            f <- if (is.factor(key)) key else as.factor(key)
+            nlev <- nlevels(f)
+            f <- as.integer(f)
+        }
+        # The first key varies fastest, as in interaction().
+        code <- if (is.null(code)) f else code + (f - 1L) * size
+        size <- size * nlev
+    }
+    # Non-empty groups in order; values with an NA key belong to none.
+    keep <- !is.na(code)
+    present <- sort.int(unique.default(code[keep]))
+    g <- match(code, present)
+    G <- length(present)
+    first <- match(seq_len(G), g)
+    keycols <- lapply(keys, function(key) {
+        v <- key[first]
+        if (is.null(dim(key))) v else as.vector(v)
+    })
+    names(keycols) <- nm
+
+    nax <- is.na(x)
+    missing <- integer(0)
+    total <- tabulate(g, G)
+    if (any(nax & keep)) {
+        if (!na.rm) missing <- unique(g[nax & keep])
+        keep <- keep & !nax
+    }
+    g <- g[keep]
+    y <- x[keep]
+    o <- order(g, method = "radix")
+    lens <- tabulate(g, G)
+    list(y = y[o], lens = lens, n = if (na.rm) lens else total, keys = keycols,
+         missing = missing)
+}
