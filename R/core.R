@@ -76,9 +76,9 @@ loc_core <- function(xs, n, mu, d, scale, maxit, tol, explicit, fname, call) {
         go <- n >= 4L & s > 0x1p-900 & s < 0x1p900
         go <- !is.na(go) & go
         t <- loc_step_tol(tol, s, mu)
-        for (i in which(go))
-            est[i] <- .Call(C_robLoc_c, xs[[i]], mu[i], s[i], maxit, t[i])
-        rest <- which(!go)
+        for (i in rest)
+            if (go[i]) est[i] <- .Call(C_robLoc_c, xs[[i]], mu[i], s[i], maxit, t[i])
+        rest <- rest[!go]
     }
     short <- FALSE
     for (i in rest) {
@@ -148,13 +148,16 @@ scale_core <- function(xs, n, mu, d, ties, given, maxit, tol, finite.corr, fname
     go <- (given | n >= 4L) & s0 > 0x1p-900 & s0 < 0x1p900 & 2 * ties != n & maxit > 0L
     go <- !is.na(go) & go
     short <- FALSE
-    if (any(go)) {
-        i <- which(go)
-        r <- solve_scale(xs[i], mu[i], s0[i], n[i], maxit, tol)
-        S[i] <- r[[1L]]
+    if (all(go)) {
+        r <- solve_scale(xs, mu, s0, n, maxit, tol)
+        S <- r[[1L]]
+        short <- !all(r[[2L]])
+    } else if (any(go)) {
+        r <- solve_scale(xs[go], mu[go], s0[go], n[go], maxit, tol)
+        S[go] <- r[[1L]]
         short <- !all(r[[2L]])
     }
-    for (i in which(!go)) {
+    for (i in seq_along(go)[!go]) {
         r <- scale_one(xs[[i]], n[i], mu[i], d[i], ties[i], given, maxit, tol, call)
         S[i] <- r[1]
         if (r[2] == 0) short <- TRUE

@@ -76,7 +76,7 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
 # given once, by the caller).
 locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
     G <- length(lens)
-    loc <- rep_len(NA_real_, G)
+    loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
     has <- which(lens > 0L)
@@ -84,7 +84,7 @@ locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
         n <- lens[has]
         code <- rep.int(seq_along(has), n)
         xs <- split.default(y, structure(code, levels = character(length(has)), class = "factor"))
-        mu <- d <- numeric(length(has))
+        mu <- d <- rep(0, length(has))
         for (i in seq_along(has)) {
             m <- .Call(C_median_c, xs[[i]])
             mu[i] <- m

@@ -152,70 +152,87 @@ ill_conditioned <- function(slope, n, tol) {
 # (accurate_rho).  One sample is the same search with vectors of length one.
 solve_scale <- function(xs, loc, s0, n, maxit, tol) {
     S <- s0
-    ok <- rep_len(TRUE, length(s0))
-    id <- seq_along(s0)        # the samples still in the rounds; for them:
-    a <- numeric(length(s0))   #   the last point evaluated, t = log(S / s0),
-    fa <- s0                   #   and the estimating function there
+    ok <- rep(TRUE, length(s0))
+    id <- seq_along(s0)        # the samples still in the rounds
+    fa <- s0                   # f at a, the last point evaluated for each
     for (j in id) fa[j] <- .Call(C_robScale_c, xs[[j]], loc[j], s0[j], 1L, -1)
     fa <- log(fa / s0)
+    a <- fa * 0                # t = log(S / s0): a = 0 is the MAD
     # One pass multiplies the scale by v; log(v) falls with slope about 0.36
     # in t on normal data, so the first step aims at the root directly.
-    slope <- 0.36
-    new <- fa / 0.36           #   the secant's last step
-    prev <- new * 0            #   the one before (0: none yet)
+    step <- fa / 0.36
+    q <- a + tol * tol          # max(tol * |the step two before|, tol^2)
+    p1 <- a                    # the step before (0: none, or the guess)
+    half <- 0.5 * tol
+    lim <- 16 * .Machine$double.eps * n / tol   # the least slope resolved
+    xi <- xs; li <- loc; si <- s0; mi <- lim   # the same, for the samples in id
     used <- 1L
     solo <- NULL               # samples left to a search of their own
     repeat {
-        est <- a + new
-        # Settle once the step is within tol / 2 and so is the secant's
-        # error, about step^2 / (the step two before) once its constant can
-        # be read off the steps; the next evaluation, aimed tol / 2 past the
-        # estimate, then closes a bracket of width tol around it.
-        settle <- slope > 0 & abs(new) <= 0.5 * tol &
-            (used == 1L | new * new <= tol * abs(prev) | abs(new) <= 1e-3 * tol)
-        settle <- !is.na(settle) & settle
-        b <- est + settle * sign(fa) * (0.5 * tol)
-        if (used >= maxit) {
-            S[id] <- s0[id] * exp(est)
-            ok[id] <- FALSE
-            break
+        est <- a + step        # the secant's estimate of the root
+        # Settle where the step is within tol, or the secant's error, about
+        # step^2 / (the step two before), is: evaluate tol / 2 either side
+        # of the estimate, and a change of sign brackets the root within
+        # tol / 2 of it.
+        settle <- step * step <= q
+        b <- est + settle * half
+        if (used >= maxit) break
+        sb <- si * exp(b)
+        if (length(sb) == 1L) {
+            fb <- .Call(C_robScale_c, xi[[1L]], li, sb, 1L, -1)
+        } else {
+            fb <- sb
+            for (j in seq_along(sb))
+                fb[j] <- .Call(C_robScale_c, xi[[j]], li[j], sb[j], 1L, -1)
         }
-        fb <- b
-        sb <- s0[id] * exp(b)
-        for (j in seq_along(id))
-            fb[j] <- .Call(C_robScale_c, xs[[id[j]]], loc[id[j]], sb[j], 1L, -1)
         fb <- log(fb / sb)
-        used <- used + 1L
-        slope <- (fa - fb) / (b - a)
-        step <- fb / slope
-        # Certified: b lies across the root from a (or on it), and est
-        # between them.
-        fin <- settle & !is.na(fb) & (fb == 0 | (fa > 0) != (fb > 0))
-        # Ill-conditioned, or steps that stop shrinking (a flat stretch,
-        # NaN): a search of its own, from b.
-        ill <- ill_conditioned(slope, n[id], tol)
-        shrinks <- abs(step) < 4 * abs(b - a)
-        out <- !fin & (ill | is.na(shrinks) | !shrinks)
-        if (any(fin) || any(out)) {
-            S[id[fin]] <- s0[id[fin]] * exp(est[fin])
-            if (any(out)) solo <- rbind(solo, cbind(id[out], b[out], fb[out], step[out], ill[out]))
-            keep <- !(fin | out)
-            id <- id[keep]
-            if (!length(id)) break
-            fa <- fa[keep]; b <- b[keep]; fb <- fb[keep]
-            new <- new[keep]; slope <- slope[keep]; step <- step[keep]
+        p <- a                 # the point beside b for the bracket and the secant
+        fp <- fa
+        if (any(settle)) {
+            for (j in seq_along(sb)[settle]) {
+                p[j] <- est[j] - half
+                sp <- si[j] * exp(p[j])
+                fp[j] <- log(.Call(C_robScale_c, xi[[j]], li[j], sp, 1L, -1) / sp)
+            }
         }
-        prev <- if (used > 2L) new else new * 0
-        new <- step
+        used <- used + 1L
+        slope <- (fp - fb) / (b - p)
+        nstep <- fb / slope
+        # Certified where the sign changes across the estimate.  The secant
+        # goes on where its steps shrink on a slope that the native sums
+        # resolve; the rest (a flat stretch, NaN, ill-conditioned) goes to a
+        # search of its own, from b.
+        fin <- settle & fp * fb <= 0
+        go <- slope >= mi & abs(nstep) < 4 * abs(b - a)
+        if (any(fin) || anyNA(go) || !all(go)) {
+            go <- !fin & !is.na(go) & go
+            S[id[fin]] <- si[fin] * exp(est[fin])
+            out <- !(fin | go)
+            if (any(out))
+                solo <- rbind(solo, cbind(id[out], b[out], fb[out], nstep[out], slope[out]))
+            id <- id[go]
+            if (!length(id)) break
+            xi <- xi[go]; li <- li[go]; si <- si[go]; mi <- mi[go]
+            b <- b[go]; fb <- fb[go]; nstep <- nstep[go]; step <- step[go]; p1 <- p1[go]
+        }
         a <- b
         fa <- fb
+        q <- tol * abs(p1)
+        q[q < tol * tol] <- tol * tol
+        p1 <- if (used > 2L) step else p1
+        step <- nstep
+    }
+    if (length(id) && used >= maxit) {
+        # maxit ran out before these were certified
+        S[id] <- si * exp(est)
+        ok[id] <- FALSE
     }
     for (k in seq_len(NROW(solo))) {
-        i <- solo[k, 1]
-        r <- scale_search(xs[[i]], loc[i], s0[i], n[i], solo[k, 2], solo[k, 3], solo[k, 4],
-                          solo[k, 5] == 1, maxit - used, tol)
-        S[i] <- r[1]
-        ok[i] <- r[2] == 1
+        i <- solo[k, 1L]
+        r <- scale_search(xs[[i]], loc[i], s0[i], n[i], solo[k, 2L], solo[k, 3L], solo[k, 4L],
+                          ill_conditioned(solo[k, 5L], n[i], tol), maxit - used, tol)
+        S[i] <- r[1L]
+        ok[i] <- r[2L] == 1
     }
     list(S, ok)
 }
