@@ -67,8 +67,8 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   \strong{Several cores and machines.}  When \pkg{future.apply} is
   installed and the plan set by \code{future::plan()} has more than one
   worker (\code{future::nbrOfWorkers() > 1}), the groups are cut by
-  position into a few contiguous chunks per worker, and each chunk, a
-  stretch of values and the bounds of its groups, goes to a worker through
+  position into one contiguous chunk of whole groups per worker, and each
+  chunk, a stretch of values and the sizes of its groups, goes to a worker through
   \code{future.apply}.  The result is identical to the sequential one under
   any plan, since every estimate depends on its group alone.  The default
   plan is sequential, so nothing runs in parallel unless you ask for it:
@@ -87,9 +87,10 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   length or of a type that cannot be grouped, and bad values of the other
   arguments give a condition of class \code{ostiv_error_argument} (and
   \code{ostiv_error}) that names the argument, with the call of
-  \code{robLocScale} as its call; nothing partial is returned.  A warning
-  of class \code{ostiv_warning_maxit} from an explicit \code{maxit} is
-  that of \code{robLoc} or \code{robScale}.
+  \code{robLocScale} as its call; nothing partial is returned.  An
+  explicit \code{maxit} that stops any estimate short of \code{tol} gives
+  one warning of class \code{ostiv_warning_maxit} for the call, not one per
+  group; the estimates are still returned.
 }
 \value{
   With \code{by = NULL}, a double vector of two named elements,
