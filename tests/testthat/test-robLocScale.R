@@ -229,3 +229,20 @@ test_that("bad input is refused with a classed error naming the argument, in the
                      label = label)
     }
 })
+
+test_that("a maxit that stops short warns once per call and keeps the per-group estimates", {
+    v <- c(1, 2, 3, 4, 12)
+    x <- c(v, v + 10, v * 2)
+    g <- rep(1:3, each = 5)
+    warnings <- list()
+    got <- withCallingHandlers(robLocScale(x, by = g, maxit = 1),
+        ostiv_warning_maxit = function(w) {
+            warnings[[length(warnings) + 1]] <<- w
+            invokeRestart("muffleWarning")
+        })
+    expect_length(warnings, 1L)
+    expect_identical(warnings[[1]]$call, quote(robLocScale(x, by = g, maxit = 1)))
+    sp <- split(x, g)
+    expect_identical(got$loc, unname(suppressWarnings(vapply(sp, robLoc, 0, maxit = 1))))
+    expect_identical(got$scale, unname(suppressWarnings(vapply(sp, robScale, 0, maxit = 1))))
+})
