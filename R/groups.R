@@ -48,9 +48,12 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
             from <- if (last[k] == 0L) 1L else ends[last[k]] + 1L
             list(y = y[from:ends[last[k + 1L]]], lens = lens[g])
         })
-        parts <- future.apply::future_lapply(pieces, function(p, ...)
-            locscale_chunk(p$y, p$lens, ...), maxit = maxit, tol = tol,
-            explicit = explicit, finite.corr = finite.corr, call = call)
+        # The call travels boxed in a list: future.apply hands the extra
+        # arguments on through do.call(), which would evaluate a bare call.
+        parts <- future.apply::future_lapply(pieces, function(p, boxed_call, ...)
+            locscale_chunk(p$y, p$lens, ..., call = boxed_call[[1L]]), maxit = maxit,
+            tol = tol, explicit = explicit, finite.corr = finite.corr,
+            boxed_call = list(call))
         loc <- unlist(lapply(parts, `[[`, "loc"), use.names = FALSE)
         scale <- unlist(lapply(parts, `[[`, "scale"), use.names = FALSE)
         short <- any(vapply(parts, `[[`, NA, "short"))
@@ -129,8 +132,9 @@ grouped_layout <- function(x, by, na.rm, call) {
     for (k in seq_along(keys)) {
         key <- keys[[k]]
         if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
-        if (!(is.atomic(key) || is.factor(key)) || is.null(key))
-            fail(sprintf("'by' must hold atomic vectors or factors; %s is %s",
+        # split() cannot sort raw vectors either.
+        if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
+            fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
                          if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
                          class(key)[1L]), call)
         if (length(key) != length(x))

@@ -1,32 +1,43 @@
-# groups.R - one estimate per group over many small groups: the cost per group
-# of the idioms a user writes, and the speed-up on several cores.
+# groups.R - location and scale over many small groups: robLocScale against
+# the idioms a user writes otherwise, the per-call idioms themselves, and the
+# speed-up on several cores.
 #
 #   Rscript bench/groups.R OUT.csv
 #
 # Loads ostiv from the library path (R_LIBS).  An idiom whose package
 # (data.table, dplyr, future.apply) is not installed is reported as skipped.
-# Writes one row per measurement: the part (idiom or cores), the idiom, the
-# function, the median time of the workload in seconds, the number of groups,
-# the runs behind the median, the processes used and the 1-minute load
-# average at the end.
+# OSTIV_BENCH_SMALL=1 divides every number of groups by 100: a quick run to
+# try the script, whose figures mean nothing.
+# Writes one row per measurement: the part (grouped, idiom or cores), the
+# idiom or run, the function, the median time of the workload in seconds,
+# the number of groups and their size, the runs behind the median, the
+# processes used and the 1-minute load average at the end.
+#
+# Grouped: robLocScale(y, by = g) against the two calls
+# sp <- split(y, g); vapply(sp, robLoc, 0); vapply(sp, robScale, 0) and
+# against vapply(split(y, g), median, 0), on 10^5 groups of 6 and of 10 and
+# 10^4 groups of 100.  Each starts from the raw y and g, so each pays for
+# its own grouping.  CPU time of this process, median of 7 runs that
+# alternate between the three.
 #
 # Idioms: 10,000 groups of 6 values, each workload timed by the CPU time of
 # this process (every idiom here runs in it), median of 7 runs that alternate
 # between robLoc and stats::median, so both see the same state of a shared
 # machine.
 #
-# Cores: 10^6 groups of 6 values with robLoc, timed by elapsed time (the work
-# is in other processes), median of 3 rounds that alternate between the
-# serial run and the parallel ones.  The parallel runs cut the data into one
-# chunk of whole groups per worker; each worker splits its chunk and runs
-# vapply over it.  future_vapply instead sends the list of groups itself, as
-# the simplest code would.  chunks_of, the cutting alone, is timed as well:
-# it is the serial part of the chunked runs.  Starting the workers is not timed: a user starts
-# them once per session.
+# Cores: 10^6 groups of 6 values, timed by elapsed time (the work is in other
+# processes), median of 3 rounds that alternate between the sequential and
+# the parallel runs: robLocScale under plan(sequential) and under
+# plan(multisession, workers = 2), and, for an estimator called once per
+# group, vapply(split(y, g), robLoc, 0) against the same work on chunks of
+# whole groups cut by position, one per worker, through future_lapply.
+# Starting the workers (and loading ostiv in them) is not timed: a user does
+# it once per session.
 suppressPackageStartupMessages(library(ostiv))
 
 args <- commandArgs(trailingOnly = TRUE)
 out <- if (length(args) >= 1) args[1] else "groups.csv"
+scale_groups <- if (nzchar(Sys.getenv("OSTIV_BENCH_SMALL"))) 0.01 else 1
 
 has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
 rows <- list()
@@ -36,15 +47,58 @@ load1 <- function() {
     l <- tryCatch(readLines("/proc/loadavg", warn = FALSE), error = function(e) "")
     suppressWarnings(as.numeric(strsplit(l, " ")[[1]][1]))
 }
-add <- function(part, idiom, fun, seconds, groups, runs, workers = 1L)
+add <- function(part, idiom, fun, seconds, groups, runs, workers = 1L, size = 6L)
     rows[[length(rows) + 1]] <<- data.frame(
         part = part, idiom = idiom, fun = fun, seconds = seconds,
-        groups = groups, runs = runs, workers = workers, load1 = load1())
+        groups = groups, size = size, runs = runs, workers = workers, load1 = load1())
+process_time <- function(f) {
+    t0 <- proc.time()
+    f()
+    t1 <- proc.time()
+    (t1[["user.self"]] - t0[["user.self"]]) + (t1[["sys.self"]] - t0[["sys.self"]])
+}
+# Every run here is sequential whatever plan a profile may have set.
+if (has("future")) future::plan(future::sequential)
+
+## Grouped: location and scale of every group ------------------------------
+
+grouped <- list(
+    "robLocScale(y, by = g)" = function(y, g) robLocScale(y, by = g),
+    "vapply(split(y, g), robLoc / robScale, 0)" = function(y, g) {
+        sp <- split(y, g)
+        list(vapply(sp, robLoc, 0), vapply(sp, robScale, 0))
+    },
+    "vapply(split(y, g), median, 0)" = function(y, g) vapply(split(y, g), stats::median, 0))
+grouped_fun <- setNames(c("ostiv::robLocScale", "ostiv::robLoc, ostiv::robScale", "stats::median"),
+                        names(grouped))
+shapes <- data.frame(groups = c(1e5, 1e5, 1e4) * scale_groups, size = c(6L, 10L, 100L))
+set.seed(20270121)
+for (s in seq_len(nrow(shapes))) {
+    k <- shapes$groups[s]
+    size <- shapes$size[s]
+    g <- rep(seq_len(k), each = size)
+    y <- rnorm(k * size)
+    # The contenders must agree before their times mean anything.
+    one <- grouped[[1]](y, g)
+    two <- grouped[[2]](y, g)
+    if (!identical(one$loc, unname(two[[1]])) || !identical(one$scale, unname(two[[2]])))
+        stop("robLocScale differs from the per-group calls, groups of ", size)
+    cpu <- matrix(NA_real_, 7, length(grouped), dimnames = list(NULL, names(grouped)))
+    for (i in seq_len(nrow(cpu)))
+        for (r in names(grouped)) {
+            gc(verbose = FALSE)
+            cpu[i, r] <- process_time(function() grouped[[r]](y, g))
+        }
+    for (r in names(grouped))
+        add("grouped", r, grouped_fun[[r]], median(cpu[, r]), k, nrow(cpu), size = size)
+    message(sprintf("grouped done: %g groups of %d", k, size))
+}
+rm(y, g, one, two)
 
 ## Idioms -----------------------------------------------------------------
 
 set.seed(20261216)
-k <- 1e4
+k <- 1e4 * scale_groups
 g <- rep(seq_len(k), each = 6)
 y <- rnorm(6 * k)
 m <- matrix(y, nrow = 6)
@@ -69,12 +123,6 @@ if (has("dplyr")) {
 } else message("skipped: dplyr (not installed)")
 
 funs <- list("ostiv::robLoc" = robLoc, "stats::median" = stats::median)
-process_time <- function(f) {
-    t0 <- proc.time()
-    f()
-    t1 <- proc.time()
-    (t1[["user.self"]] - t0[["user.self"]]) + (t1[["sys.self"]] - t0[["sys.self"]])
-}
 for (idiom in names(idioms)) {
     run <- idioms[[idiom]]
     cpu <- matrix(NA_real_, 7, length(funs), dimnames = list(NULL, names(funs)))
@@ -100,58 +148,73 @@ if (has("data.table")) {
 
 ## Cores ------------------------------------------------------------------
 
-K <- 1e6
-G <- rep(seq_len(K), each = 6)
+K <- 1e6 * scale_groups
+G <- rep(seq_len(K), each = 6)   # sorted by group, as chunks_of needs
 Y <- rnorm(6 * K)
-workers <- max(1L, min(parallel::detectCores(), 8L), na.rm = TRUE)
-# Cutting the data into chunks is part of each parallel run.
-# Whole groups, in the order of split(), so that the chunks' results put
-# together are in the serial order.
+workers <- 2L
+
+# k chunks of whole groups, cut by position: y and g sorted by group.
 chunks_of <- function(y, g, k) {
-    groups <- sort(unique(g))
-    chunk <- ceiling(match(g, groups) * k / length(groups))
-    lapply(seq_len(k), function(j) {
-        i <- which(chunk == j)
-        list(y = y[i], g = g[i])
-    })
+    start <- which(c(TRUE, g[-1L] != g[-length(g)]))   # first value of each group
+    end <- c(start[floor(seq_len(k - 1L) * length(start) / k) + 1L] - 1L, length(g))
+    from <- c(1L, end[-k] + 1L)
+    lapply(seq_len(k), function(j) list(y = y[from[j]:end[j]], g = g[from[j]:end[j]]))
 }
-per_chunk <- function(ch) vapply(split(ch$y, ch$g), ostiv::robLoc, 0)
+per_chunk <- function(ch) vapply(split(ch$y, ch$g), ostiv::robLoc, 0, USE.NAMES = FALSE)
 
-runs <- list(serial = function() vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE),
-             mclapply = function() unlist(parallel::mclapply(chunks_of(Y, G, workers), per_chunk,
-                                                            mc.cores = workers),
-                                          use.names = FALSE))
-if (.Platform$OS.type == "windows") runs$mclapply <- NULL
-if (has("future.apply")) {
-    future::plan(future::multisession, workers = workers)
-    invisible(future.apply::future_lapply(seq_len(workers), function(i) ostiv::robLoc(1:4)))
-    runs$future_lapply <- function()
+sequential_runs <- list(
+    "robLocScale(y, by = g)" = function() robLocScale(Y, by = G)[c("loc", "scale")],
+    "vapply(split(y, g), robLoc, 0)" = function() vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE))
+parallel_runs <- list(
+    "robLocScale(y, by = g)" = function() robLocScale(Y, by = G)[c("loc", "scale")],
+    "vapply(split(y, g), robLoc, 0)" = function()
         unlist(future.apply::future_lapply(chunks_of(Y, G, workers), per_chunk),
-               use.names = FALSE)
-    # The simple way: the list of groups itself goes to the workers.
-    runs$future_vapply <- function()
-        future.apply::future_vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE)
-} else message("skipped: future.apply (not installed)")
+               use.names = FALSE))
+have_future <- has("future.apply")
+if (!have_future) {
+    message("skipped: the runs on several cores (future.apply not installed)")
+    parallel_runs <- list()
+}
 
-# The serial part of every parallel run: cutting the chunks, alone.
-runs$chunks_of <- function() chunks_of(Y, G, workers)
-
-serial <- NULL
-elapsed <- matrix(NA_real_, 3, length(runs), dimnames = list(NULL, names(runs)))
-for (i in seq_len(nrow(elapsed)))
-    for (r in names(runs)) {
-        gc(verbose = FALSE)
-        t0 <- proc.time()[["elapsed"]]
-        v <- runs[[r]]()
-        elapsed[i, r] <- proc.time()[["elapsed"]] - t0
-        if (r == "chunks_of") next
-        if (is.null(serial)) serial <- unname(v)
-        if (!identical(unname(v), serial)) stop(r, " differs from the serial run")
+elapsed <- function(f) {
+    gc(verbose = FALSE)
+    t0 <- proc.time()[["elapsed"]]
+    v <- f()
+    list(seconds = proc.time()[["elapsed"]] - t0, value = v)
+}
+times <- list()
+loads <- list()
+reference <- list()
+note <- function(run, mode, r) {
+    key <- paste(mode, run, sep = "|")
+    times[[key]] <<- c(times[[key]], r$seconds)
+    loads[[key]] <<- load1()
+    if (is.null(reference[[run]])) reference[[run]] <<- r$value
+    if (!identical(r$value, reference[[run]])) stop(run, " on ", mode, " differs from the first run")
+}
+for (round in 1:3) {
+    if (have_future) future::plan(future::sequential)
+    for (r in names(sequential_runs)) note(r, "sequential", elapsed(sequential_runs[[r]]))
+    if (length(parallel_runs)) {
+        future::plan(future::multisession, workers = workers)
+        # Start the workers and load ostiv in them, untimed.
+        invisible(robLocScale(Y[1:600], by = G[1:600]))
+        invisible(future.apply::future_lapply(seq_len(workers), function(i) ostiv::robLoc(1:4)))
+        for (r in names(parallel_runs)) note(r, "multisession", elapsed(parallel_runs[[r]]))
     }
-if (has("future.apply")) future::plan(future::sequential)
-for (r in names(runs))
-    add("cores", r, "ostiv::robLoc", median(elapsed[, r]), K, nrow(elapsed),
-        if (r %in% c("serial", "chunks_of")) 1L else workers)
+    message(sprintf("cores: round %d done", round))
+}
+if (have_future) future::plan(future::sequential)
+for (key in names(times)) {
+    mode <- sub("[|].*", "", key)
+    run <- sub("^[^|]*[|]", "", key)
+    add("cores", run, mode, median(times[[key]]), K, length(times[[key]]),
+        if (mode == "sequential") 1L else workers)
+    rows[[length(rows)]]$load1 <- loads[[key]]
+}
+# Cutting the chunks alone: the serial part of the chunked recipe.
+cut_s <- median(vapply(1:3, function(i) elapsed(function() chunks_of(Y, G, workers))$seconds, 0))
+add("cores", "chunks_of(y, g, 2)", "cutting", cut_s, K, 3L)
 message("cores done")
 
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

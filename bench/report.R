@@ -102,10 +102,12 @@ pass_table <- function(v)
 
 ## Targets -------------------------------------------------------------------
 
-target <- function(what, got, limit) {
-    data.frame(Target = what, Limit = sprintf("≤ %.2f", limit),
+# at_least: the limit is a floor (a speed-up), not a ceiling.
+target <- function(what, got, limit, at_least = FALSE) {
+    met <- if (at_least) got >= limit else got <= limit
+    data.frame(Target = what, Limit = sprintf(if (at_least) "≥ %.2f" else "≤ %.2f", limit),
                Measured = ifelse(is.na(got), "–", sprintf("%.3f", got)),
-               Met = ifelse(is.na(got), "not measured", ifelse(got <= limit, "yes", "**no**")))
+               Met = ifelse(is.na(got), "not measured", ifelse(met, "yes", "**no**")))
 }
 # The largest ratio over the sizes n in [from, to].
 worst <- function(v, group, what, from = 0, to = Inf) {
@@ -115,6 +117,25 @@ worst <- function(v, group, what, from = 0, to = Inf) {
 }
 at_1e5 <- function(section, fun, peer_section, peer)
     time_of(section, fun, 1e5) / time_of(peer_section, peer, 1e5)
+# bench/groups.R figures: NA where the part was not run.
+grouped_time <- function(fun, size) {
+    if (is.null(groups)) return(NA_real_)
+    v <- groups$seconds[groups$part == "grouped" & groups$fun == fun & groups$size == size]
+    if (length(v)) v[1] else NA_real_
+}
+cores_time <- function(run, mode) {
+    if (is.null(groups)) return(NA_real_)
+    v <- groups$seconds[groups$part == "cores" & groups$idiom == run & groups$fun == mode]
+    if (length(v)) v[1] else NA_real_
+}
+cores_load <- function() {
+    l <- if (is.null(groups)) NA else groups$load1[groups$part == "cores" & groups$fun == "multisession"]
+    if (length(l) && !all(is.na(l))) max(l, na.rm = TRUE) else NA_real_
+}
+speedup <- cores_time("robLocScale(y, by = g)", "sequential") /
+    cores_time("robLocScale(y, by = g)", "multisession")
+two_calls <- "ostiv::robLoc, ostiv::robScale"
+
 targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
            time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
@@ -130,6 +151,14 @@ targets <- rbind(
            time_of("madn", "ostiv::madn", 10) / time_of("madn", "stats::mad", 10), 0.1),
     target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
            time_of("grouped", "ostiv::robLoc", 6) / time_of("grouped", "stats::median", 6), 0.2),
+    target("`robLocScale` ÷ the two `vapply(split())` calls (`robLoc`, `robScale`), 10^5 groups of 6",
+           grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
+    target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
+           grouped_time("ostiv::robLocScale", 6) / grouped_time("stats::median", 6), 0.2),
+    target(sprintf(paste("`robLocScale` speed-up on 2 workers (`plan(multisession)`), 10^6 groups",
+                         "of 6; 1-minute load average %s at the end"),
+                   formatC(cores_load(), digits = 2, format = "f")),
+           speedup, 1.7, at_least = TRUE),
     target("`med` ÷ `stats::median`, n = 100,000",
            at_1e5("med", "ostiv::med", "med", "stats::median"), 3),
     target("`madn` ÷ `stats::mad`, n = 100,000",
@@ -170,25 +199,58 @@ idiom_table <- function() {
         "÷ `stats::median`" = ratio(ours, peer),
         check.names = FALSE))
 }
-cores_table <- function() {
-    d <- groups[groups$part == "cores", ]
-    serial <- d$seconds[d$idiom == "serial"]
+grouped_table <- function() {
+    d <- groups[groups$part == "grouped", ]
+    shapes <- unique(d[c("groups", "size")])
+    per <- function(fun) vapply(seq_len(nrow(shapes)), function(i)
+        grouped_time(fun, shapes$size[i]) / shapes$groups[i], 0)
+    ours <- per("ostiv::robLocScale")
+    two <- per(two_calls)
+    med <- per("stats::median")
     md_table(data.frame(
-        run = paste0("`", d$idiom, "`"), processes = d$workers,
+        groups = paste(format(shapes$groups, big.mark = ",", scientific = FALSE), "of", shapes$size),
+        "`robLocScale` µs per group" = f3s(ours * 1e6),
+        "two `vapply` calls µs" = f3s(two * 1e6),
+        "`median` idiom µs" = f3s(med * 1e6),
+        "÷ two calls" = ratio(ours, two),
+        "÷ `median` idiom" = ratio(ours, med),
+        check.names = FALSE))
+}
+cores_table <- function() {
+    d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession"), ]
+    seq_s <- vapply(d$idiom, cores_time, 0, "sequential")
+    md_table(data.frame(
+        run = paste0("`", d$idiom, "`"), plan = d$fun, processes = d$workers,
         "elapsed s" = f3s(d$seconds),
-        "speed-up over serial" = ifelse(d$idiom == "chunks_of",  "–",
-                                        formatC(serial / d$seconds, digits = 2, format = "f")),
+        "speed-up over sequential" = formatC(seq_s / d$seconds, digits = 2, format = "f"),
+        "1-min load at the end" = formatC(d$load1, digits = 2, format = "f"),
         check.names = FALSE))
 }
 groups_section <- function() {
     if (is.null(groups)) return(character(0))
     gt <- groups[groups$part == "idiom" & groups$fun == "data.table median", ]
     cores <- groups[groups$part == "cores", ]
-    c("### Idioms over many groups",
+    cut_s <- cores$seconds[cores$fun == "cutting"]
+    c("### Location and scale of every group",
+      "",
+      strwrap(paste(
+          "`bench/groups.R`: `robLocScale(y, by = g)` against the two calls",
+          "`sp <- split(y, g); vapply(sp, robLoc, 0); vapply(sp, robScale, 0)`",
+          "and against `vapply(split(y, g), median, 0)`, each from the raw `y`",
+          "and `g`, so that each pays for its own grouping; standard normal",
+          "values.  CPU time of the whole workload divided by the number of",
+          "groups, median of 7 runs that alternate between the three; the",
+          "estimates of `robLocScale` are checked identical to the two calls'",
+          "first."), 76),
+      "",
+      grouped_table(),
+      "",
+      "### Idioms over many groups",
       "",
       strwrap(sprintf(paste(
-          "`bench/groups.R`: one estimate per group over %s groups of 6",
-          "values, written as users write it.  CPU time of the whole",
+          "One estimate per group over %s groups of 6",
+          "values, written as users write it for an estimator called once per",
+          "group.  CPU time of the whole",
           "workload divided by the number of groups, median of 7 runs that",
           "alternate between `robLoc` and `stats::median`; data.table runs on",
           "one thread."),
@@ -202,20 +264,24 @@ groups_section <- function() {
           "took %s µs per group."), f3s(gt$seconds / gt$groups * 1e6)), 76), ""),
       "### Several cores",
       "",
-      strwrap(sprintf(paste("`robLoc` over %s groups of 6 values: `vapply(split(y, g), robLoc, 0)`",
-                    "in one process, and the data cut into one chunk of whole groups per",
-                    "worker, each worker splitting its chunk and running `vapply` over it,",
-                    "with `parallel::mclapply` (forked children) and with",
-                    "`future.apply::future_lapply` under `plan(multisession)`;",
-                    "`future_vapply` is `future_vapply(split(y, g), robLoc, 0)`, the list",
-                    "of groups itself sent to the workers.",
-                    "Elapsed time, median of %d rounds that alternate between the runs;",
-                    "starting the workers is not timed, cutting the chunks is (`chunks_of`",
-                    "alone is timed too).  Every run's result is identical to the serial",
-                    "one.  The 1-minute load average at the end was %s, this run's own",
-                    "processes included."),
-              format(cores$groups[1], big.mark = ",", scientific = FALSE), cores$runs[1],
-              if (is.null(cores$load1)) "not recorded" else formatC(max(cores$load1), digits = 2, format = "f")), 76),
+      if (!any(cores$fun == "multisession")) c("Not run: future.apply is not installed.", ""),
+      strwrap(sprintf(paste(
+          "%s groups of 6 values, sorted by group.  `robLocScale(y, by = g)` under",
+          "`plan(sequential)` and under `plan(multisession, workers = 2)`, where",
+          "it cuts the groups into chunks by position and runs them through",
+          "future.apply; and, as an estimator called once per group is run,",
+          "`vapply(split(y, g), robLoc, 0)` in one process against the data cut",
+          "into one chunk of whole groups per worker by position",
+          "(`chunks_of`, the vignette's recipe; cutting took %s s), each worker",
+          "splitting its chunk, through `future_lapply`.  Elapsed time, median",
+          "of %d rounds that alternate between the sequential and the parallel",
+          "runs; starting the workers and loading ostiv in them is not timed.",
+          "Every parallel result is identical to the sequential one.  The",
+          "1-minute load average is this run's own processes included, on %s",
+          "cores."),
+          format(cores$groups[1], big.mark = ",", scientific = FALSE),
+          f3s(cut_s), cores$runs[1],
+          sub(".*, ([0-9]+) cores available.*", "\\1", machine[grepl("^CPU:", machine)][1])), 76),
       "",
       cores_table(),
       "")
@@ -378,6 +444,15 @@ headline <- c(
     "",
     sprintf("`robLoc` over 10,000 groups of 6 values with `vapply`: %s the time of `stats::median`.",
             x_of(time_of("grouped", "ostiv::robLoc", 6), time_of("grouped", "stats::median", 6))),
+    "",
+    paste(sprintf(paste("`robLocScale(y, by = g)` over 10^5 groups of 6 values: %s the time of",
+                        "`vapply(split(y, g), robLoc, 0)` and `robScale` together, %s that of",
+                        "`vapply(split(y, g), median, 0)`; %s times as fast on 2 workers",
+                        "(10^6 groups, `plan(multisession)`, load average %s)."),
+                  x_of(grouped_time("ostiv::robLocScale", 6), grouped_time(two_calls, 6)),
+                  x_of(grouped_time("ostiv::robLocScale", 6), grouped_time("stats::median", 6)),
+                  formatC(speedup, digits = 2, format = "f"),
+                  formatC(cores_load(), digits = 2, format = "f"))),
     "",
     paste0("At n = 100,000, where a full sort decides the time: `med` ",
            x_of(time_of("med", "ostiv::med", 1e5), time_of("med", "stats::median", 1e5)),

@@ -62,3 +62,42 @@ test_that("forked children give the serial estimates to the bit", {
         estimate_groups(ch$x, ch$g), mc.cores = 2)
     expect_identical(do.call(rbind, forked), serial)
 })
+
+# robLocScale runs its groups through future.apply when the plan has more
+# than one worker.  The groups are interleaved in x, so chunks cut anywhere
+# but at whole groups would show.  Before the call no worker has ostiv
+# loaded; after it, a worker that ran a chunk has, from this very install:
+# a call that stayed in this process would leave them untouched.
+test_that("robLocScale gives the sequential result under multisession and cluster plans", {
+    skip_on_cran()
+    skip_if_not_installed("future.apply")
+    d <- parallel_fixture()
+    set.seed(20270120)
+    o <- sample(length(d$x))
+    x <- d$x[o]
+    keys <- list(g = d$g[o], odd = d$g[o] %% 2 == 1)
+    old <- future::plan(future::sequential)
+    on.exit(future::plan(old), add = TRUE)
+    serial <- list(robLocScale(x, by = keys$g), robLocScale(x, by = keys, na.rm = TRUE))
+    here <- normalizePath(getLoadedDLLs()[["ostiv"]][["path"]])
+    # Called from here (a child of the package's namespace), a future would
+    # load the package in the workers itself.
+    worker_dlls <- function() future.apply::future_vapply(1:2, function(i)
+        if ("ostiv" %in% loadedNamespaces())
+            normalizePath(getLoadedDLLs()[["ostiv"]][["path"]]) else "", "")
+    environment(worker_dlls) <- globalenv()
+    plans <- list(
+        multisession = function() future::plan(future::multisession, workers = 2),
+        cluster = function() future::plan(future::cluster, workers = c("localhost", "localhost")))
+    for (p in names(plans)) {
+        plans[[p]]()
+        expect_equal(future::nbrOfWorkers(), 2, label = p)
+        expect_identical(worker_dlls(), c("", ""), label = p)
+        expect_identical(robLocScale(x, by = keys$g), serial[[1]], label = p)
+        expect_identical(robLocScale(x, by = keys, na.rm = TRUE), serial[[2]], label = p)
+        used <- worker_dlls()
+        expect_true(any(used != ""), label = paste(p, ": no worker ran a chunk"))
+        expect_identical(unique(used[used != ""]), here, label = p)
+        future::plan(future::sequential)  # stops the workers
+    }
+})

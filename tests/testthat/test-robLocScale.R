@@ -1,0 +1,248 @@
+# robLocScale: the location and scale of every group in one call.  Each row
+# must hold robLoc's and robScale's estimates for that group alone, to the
+# bit; the rows are the groups of split(x, by), keyed as aggregate() keys
+# them.  The oracles are the single-sample functions called group by group,
+# split() and aggregate(), none of which go through the grouped code.
+
+# The groups robLocScale(x, by, ...) must give: the key columns from
+# aggregate() (which takes a list of keys, so a bare vector is named `group`
+# here), the values used in each group, and the per-group calls with the
+# same arguments.  Arguments left out stay missing in the per-group calls
+# too, since robLoc takes another path when maxit is given.
+expected_groups <- function(x, by, ...) {
+    args <- list(...)
+    keys <- if (is.list(by)) by else list(group = if (is.matrix(by)) c(by) else by)
+    sp <- split(as.double(x), keys, drop = TRUE)
+    key_df <- aggregate(seq_along(x), by = keys, FUN = length)
+    stopifnot(nrow(key_df) == length(sp), key_df$x == lengths(sp))  # the oracles agree
+    key_df$x <- NULL
+    na.rm <- isTRUE(args$na.rm)
+    loc_args <- args[setdiff(names(args), "finite.corr")]
+    per <- function(f, a) vapply(sp, function(v) do.call(f, c(list(v), a)), 0,
+                                 USE.NAMES = FALSE)
+    list(keys = key_df,
+         n = vapply(sp, function(v) length(v) - if (na.rm) sum(is.na(v)) else 0L,
+                    0L, USE.NAMES = FALSE),
+         loc = per(robLoc, loc_args),
+         scale = per(robScale, args))
+}
+
+# Compares every column of robLocScale(x, by, ...) with the oracles.
+expect_groups <- function(x, by, ..., label = "") {
+    got <- robLocScale(x, by = by, ...)
+    want <- expected_groups(x, by, ...)
+    expect_s3_class(got, "data.frame")
+    expect_identical(names(got), c(names(want$keys), "n", "loc", "scale"), label = label)
+    expect_identical(row.names(got), as.character(seq_along(want$n)), label = label)
+    for (k in names(want$keys))
+        expect_identical(got[[k]], want$keys[[k]], label = paste(label, "key", k))
+    expect_identical(got$n, want$n, label = paste(label, "n"))
+    for (est in c("loc", "scale")) {
+        expect_identical(got[[est]], want[[est]], label = paste(label, est))
+        # identical() takes -0 for +0; their reciprocals are -Inf and Inf
+        expect_identical(1 / got[[est]], 1 / want[[est]], label = paste(label, est, "sign"))
+    }
+    invisible(got)
+}
+
+# Group shapes that the estimators treat apart, each a sample of its own.
+group_shapes <- function() {
+    set.seed(20270114)
+    list(
+        one = 3.5, two = c(1, 4), three = c(2, 9, 4),
+        four = rnorm(4), five = rnorm(5, 10), six = rnorm(6, -3, 0.1),
+        ten = rt(10, 2), forty = rnorm(40, 100, 15),
+        ties = c(1, 1, 2, 2, 3, 3, 4),
+        mad0 = c(5, 5, 5, 1, 9),                 # more than half tied
+        half = c(-1, 0, 0, 0, 1, 2),             # exactly half at the median
+        small_n_tie = c(7, 7, 8),
+        neg_zero = c(-0, -0, -0, 0),             # a median of -0
+        inf = c(1, 2, Inf, 4, 5),
+        inf_median = c(Inf, Inf, Inf, 1),
+        inf_both = c(-Inf, 1, 2, Inf),           # an infinite MAD
+        inf_nan = c(-Inf, Inf),                  # a NaN median
+        all_na = c(NA, NaN, NA),
+        some_na = c(1, NA, 3, 4, 8, NaN),
+        huge = rnorm(6) * 2^1000,
+        tiny = rnorm(7) * 2^-1060,               # subnormal values
+        outlier = c(9.8, 10.1, 10, 9.9, 10.2, 31))
+}
+
+# The shapes as one long vector, the groups interleaved in random order.
+shuffled_groups <- function(shapes, seed = 20270115) {
+    g <- rep(seq_along(shapes), lengths(shapes))
+    x <- unlist(shapes, use.names = FALSE)
+    set.seed(seed)
+    o <- sample(length(x))
+    list(x = x[o], g = g[o], name = names(shapes)[g[o]])
+}
+
+test_that("every group's estimates are robLoc's and robScale's on it alone, to the bit", {
+    d <- shuffled_groups(group_shapes())
+    arg_sets <- list(
+        list(),
+        list(na.rm = FALSE),
+        list(na.rm = TRUE),
+        list(na.rm = TRUE, maxit = 200L, tol = 1e-10, finite.corr = TRUE),
+        list(maxit = 80L, tol = 1e-3),
+        list(maxit = 0L))
+    for (a in arg_sets) {
+        label <- deparse(a)
+        do.call(expect_groups, c(list(d$x, d$g), a, label = paste("integer keys", label)))
+        do.call(expect_groups, c(list(d$x, d$name), a, label = paste("names", label)))
+    }
+    # n counts the values used: all of them with na.rm = FALSE (loc and scale
+    # are then NA), the non-missing ones with na.rm = TRUE (none: NA again).
+    kept <- robLocScale(d$x, by = d$name)
+    dropped <- robLocScale(d$x, by = d$name, na.rm = TRUE)
+    i <- match(c("all_na", "some_na"), kept$group)
+    expect_identical(kept$n[i], c(3L, 6L))
+    expect_identical(dropped$n[i], c(0L, 4L))
+    expect_identical(c(kept$loc[i], kept$scale[i]), rep(NA_real_, 4))
+    expect_identical(c(dropped$loc[i[1]], dropped$scale[i[1]]), c(NA_real_, NA_real_))
+})
+
+test_that("integer and logical x give the double results", {
+    set.seed(20270116)
+    y <- sample(0:20, 60, replace = TRUE)
+    g <- sample(1:9, 60, replace = TRUE)
+    expect_groups(y, g)
+    expect_identical(robLocScale(y, by = g), robLocScale(as.double(y), by = g))
+    expect_groups(y > 10, g)
+})
+
+test_that("keys of every kind aggregate takes give its key columns and split's order", {
+    set.seed(20270117)
+    n <- 90
+    x <- rnorm(n)
+    x[c(3, 50)] <- NA
+    num <- sample(c(2.5, -1, 10, 1e-3), n, replace = TRUE)
+    int <- sample(c(7L, -2L, 30L), n, replace = TRUE)
+    chr <- sample(c("b", "a", "C", "ab"), n, replace = TRUE)
+    # unused levels and levels out of alphabetical order
+    fac <- factor(sample(c("lo", "mid", "hi"), n, replace = TRUE),
+                  levels = c("none", "hi", "mid", "lo", "unused"))
+    day <- as.Date("2026-12-30") + sample(0:3, n, replace = TRUE)
+    lgl <- sample(c(TRUE, FALSE), n, replace = TRUE)
+    with_na <- function(k) { k[c(1, 10, 40)] <- NA; k }
+    keys <- list(
+        numeric = num, integer = int, character = chr, factor = fac, Date = day,
+        logical = lgl,
+        "NA in numeric" = with_na(num), "NA in character" = with_na(chr),
+        "NA in factor" = with_na(fac),
+        "named list" = list(site = chr, batch = fac),
+        "unnamed list" = list(int, chr),
+        "partly named list" = list(site = chr, int),
+        "list with NA" = list(a = with_na(int), b = chr),
+        "list of three" = list(a = lgl, b = day, c = num),
+        "data.frame" = data.frame(site = chr, day = day, stringsAsFactors = FALSE),
+        "data.frame of factors" = data.frame(f = fac, s = factor(chr)))
+    for (k in names(keys)) {
+        expect_groups(x, keys[[k]], label = k)
+        expect_groups(x, keys[[k]], na.rm = TRUE, label = paste(k, "na.rm"))
+    }
+    # the first key varies fastest, as in split(x, list(a, b))
+    got <- robLocScale(1:6, by = list(a = c(1, 2, 1, 2, 1, 2), b = c("p", "p", "q", "q", "r", "r")))
+    expect_identical(got$a, c(1, 2, 1, 2, 1, 2))
+    expect_identical(got$b, c("p", "p", "q", "q", "r", "r"))
+    # a factor key keeps all its levels, an unused one gives no row
+    got <- robLocScale(x, by = fac)
+    expect_identical(levels(got$group), levels(fac))
+    expect_identical(as.character(got$group), c("hi", "mid", "lo"))
+})
+
+test_that("no group left after dropping NA keys gives no rows", {
+    got <- robLocScale(c(1, 2, 3), by = c(NA, NA, NA))
+    expect_s3_class(got, "data.frame")
+    expect_identical(nrow(got), 0L)
+    expect_identical(names(got), c("group", "n", "loc", "scale"))
+    expect_type(got$n, "integer")
+    expect_type(got$loc, "double")
+    expect_type(got$scale, "double")
+})
+
+test_that("by = col(m) and by = row(m) estimate each column and each row", {
+    set.seed(20270118)
+    m <- matrix(rnorm(8 * 30, 5), nrow = 8)
+    m[, 3] <- round(m[, 3])
+    m[1:5, 4] <- 2              # a MAD of 0
+    m[2, 5] <- NA
+    m[, 6] <- m[, 6] * 2^-1070
+    per_col <- robLocScale(m, by = col(m))
+    expect_identical(per_col$group, seq_len(ncol(m)))
+    expect_identical(per_col$n, rep(nrow(m), ncol(m)))
+    expect_identical(per_col$loc, apply(m, 2, robLoc))
+    expect_identical(per_col$scale, apply(m, 2, robScale))
+    per_row <- robLocScale(m, by = row(m), na.rm = TRUE)
+    expect_identical(per_row$group, seq_len(nrow(m)))
+    expect_identical(per_row$loc, apply(m, 1, robLoc, na.rm = TRUE))
+    expect_identical(per_row$scale, apply(m, 1, robScale, na.rm = TRUE))
+    expect_identical(per_row$n, c(30L, 29L, rep(30L, 6)))
+})
+
+test_that("by = NULL gives c(loc = robLoc(x), scale = robScale(x)), to the bit", {
+    set.seed(20270119)
+    samples <- list(rnorm(10), c(1L, 5L, 2L), c(3, NA, 1, 8, 2), c(4, 4, 4, 1, 9),
+                    c(-0, -0), numeric(0), rnorm(7) * 2^-1060)
+    arg_sets <- list(list(), list(na.rm = TRUE), list(finite.corr = TRUE),
+                     list(na.rm = TRUE, maxit = 200L, tol = 1e-9, finite.corr = TRUE))
+    for (x in samples) for (a in arg_sets) {
+        loc_args <- a[setdiff(names(a), "finite.corr")]
+        want <- c(loc = do.call(robLoc, c(list(x), loc_args)),
+                  scale = do.call(robScale, c(list(x), a)))
+        got <- do.call(robLocScale, c(list(x), a))
+        label <- paste(deparse(x), deparse(a))
+        expect_identical(got, want, label = label)
+        expect_identical(1 / got, 1 / want, label = label)
+    }
+})
+
+test_that("bad input is refused with a classed error naming the argument, in the user's call", {
+    x <- c(1, 2, 3, 4)
+    g <- c(1, 1, 2, 2)
+    cases <- list(
+        by = quote(robLocScale(x, by = g[-1])),
+        by = quote(robLocScale(x, by = c(g, g))),
+        by = quote(robLocScale(x, by = list(a = g, b = g[-1]))),
+        by = quote(robLocScale(x, by = list(a = g, b = as.list(g)))),
+        by = quote(robLocScale(x, by = function(v) v)),
+        by = quote(robLocScale(x, by = list(g, mean))),
+        by = quote(robLocScale(x, by = as.raw(g))),
+        by = quote(robLocScale(x, by = data.frame(a = g, m = I(cbind(g, g))))),
+        x = quote(robLocScale(letters[1:4], by = g)),
+        x = quote(robLocScale(factor(x), by = g)),
+        x = quote(robLocScale(as.list(x), by = g)),
+        x = quote(robLocScale(c(1i, 2i, 3i, 4i), by = g)),
+        x = quote(robLocScale("a")),
+        na.rm = quote(robLocScale(x, by = g, na.rm = NA)),
+        na.rm = quote(robLocScale(x, na.rm = "yes")),
+        maxit = quote(robLocScale(x, by = g, maxit = -1)),
+        tol = quote(robLocScale(x, by = g, tol = 0)),
+        tol = quote(robLocScale(x, tol = c(1e-3, 1e-4))),
+        finite.corr = quote(robLocScale(x, by = g, finite.corr = NA)))
+    for (i in seq_along(cases)) {
+        label <- deparse(cases[[i]])
+        e <- expect_error(eval(cases[[i]]), class = "ostiv_error_argument", label = label)
+        expect_s3_class(e, "ostiv_error")
+        expect_identical(e$call, cases[[i]], label = label)
+        expect_match(conditionMessage(e), paste0("'", names(cases)[i], "'"), fixed = TRUE,
+                     label = label)
+    }
+})
+
+test_that("a maxit that stops short warns once per call and keeps the per-group estimates", {
+    v <- c(1, 2, 3, 4, 12)
+    x <- c(v, v + 10, v * 2)
+    g <- rep(1:3, each = 5)
+    warnings <- list()
+    got <- withCallingHandlers(robLocScale(x, by = g, maxit = 1),
+        ostiv_warning_maxit = function(w) {
+            warnings[[length(warnings) + 1]] <<- w
+            invokeRestart("muffleWarning")
+        })
+    expect_length(warnings, 1L)
+    expect_identical(warnings[[1]]$call, quote(robLocScale(x, by = g, maxit = 1)))
+    sp <- split(x, g)
+    expect_identical(got$loc, unname(suppressWarnings(vapply(sp, robLoc, 0, maxit = 1))))
+    expect_identical(got$scale, unname(suppressWarnings(vapply(sp, robScale, 0, maxit = 1))))
+})
