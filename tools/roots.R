@@ -1,29 +1,53 @@
-# How close robScale and robLoc come to the roots of their equations, on the
-# hard samples of the tests and on 5,000 normal samples each of n = 4 and 6.
-# The roots come from uniroot, without the package (tests/testthat/
-# helper-roots.R).  Prints the share of samples within 10 * tol of the root
-# (relative for the scale, in units of the MAD for the location) and the
-# largest error.
+# How close robScale and robLoc come to the roots of their equations: on
+# 20,000 normal samples of 4 to 10 values, and on the near-tie samples of the
+# tests (tests/testthat/helper-roots.R).  The roots are found in 256-bit
+# arithmetic with Rmpfr, without the package (helper-roots-mpfr.R).  The
+# error is relative for the scale, in units of the MAD for the location;
+# the script prints how many estimates are more than tol from the root, the
+# worst error as a multiple of tol, and the worst samples, for keeping as
+# test fixtures.
 #
-#   R_LIBS=<library with ostiv> Rscript tools/roots.R
+#   R_LIBS=<library with ostiv> Rscript tools/roots.R [samples] [seed]
+#
+# About two minutes on one core for the default 20,000 samples.
 suppressPackageStartupMessages(library(ostiv))
+if (!requireNamespace("Rmpfr", quietly = TRUE))
+    stop("tools/roots.R needs Rmpfr (Debian: r-cran-rmpfr)")
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 source(file.path(here, "..", "tests", "testthat", "helper-roots.R"))
+source(file.path(here, "..", "tests", "testthat", "helper-roots-mpfr.R"))
 
-set.seed(20261216)
-batches <- list(
-    "hard samples of the tests" = hard_samples(20261224),
-    "normal, n = 4" = lapply(1:5000, function(i) rnorm(4)),
-    "normal, n = 6" = lapply(1:5000, function(i) rnorm(6)))
-limit <- 10 * tol_default
-for (b in names(batches)) {
-    xs <- batches[[b]]
-    ok <- Filter(function(x) 2 * sum(x == median(x)) < length(x), xs)
-    es <- suppressWarnings(vapply(ok, function(x) abs(robScale(x) / scale_root(x) - 1), 0))
-    ok <- Filter(function(x) mad(x) > 0, xs)
-    el <- suppressWarnings(vapply(ok, function(x) abs(robLoc(x) - location_root(x)) / mad(x), 0))
-    cat(sprintf("%-26s robScale: %5.2f%% of %d within 10 tol, %5.2f%% off by over 1%%, worst %.2g\n",
-                b, 100 * mean(es <= limit), length(es), 100 * mean(es > 0.01), max(es)))
-    cat(sprintf("%-26s robLoc:   %5.2f%% of %d within 10 tol, worst %.2g\n",
-                "", 100 * mean(el <= limit), length(el), max(el)))
+args <- commandArgs(TRUE)
+count <- if (length(args) >= 1) as.integer(args[1]) else 20000L
+seed <- if (length(args) >= 2) as.integer(args[2]) else 20261216L
+tol <- sqrt(.Machine$double.eps)
+
+set.seed(seed)
+normal <- lapply(sample(4:10, count, replace = TRUE), rnorm)
+batches <- list(normal = normal, "near ties" = hard_samples(20261224))
+names(batches)[1] <- sprintf("normal, n = 4..10, seed %d", seed)
+
+show <- function(what, xs, err, worst = 3) {
+    off <- which(err > tol)
+    cat(sprintf("  %-9s %6d samples, %4d more than tol off, worst %.3g tol\n",
+                what, length(err), length(off), max(err) / tol))
+    for (j in head(off[order(err[off], decreasing = TRUE)], worst))
+        cat(sprintf("    %.3g tol: x <- %s\n", err[j] / tol,
+                    paste(deparse(xs[[j]], control = "digits17"), collapse = "")))
 }
+
+started <- proc.time()[["elapsed"]]
+for (b in names(batches)) {
+    cat(b, "\n", sep = "")
+    xs <- batches[[b]]
+    # robScale: where the equation has a positive root (fewer than half of
+    # the values at the median)
+    ok <- Filter(function(x) 2 * sum(x == median(x)) < length(x), xs)
+    est <- suppressWarnings(vapply(ok, robScale, 0))
+    show("robScale", ok, scale_error(est, ok))
+    # robLoc: where the MAD is a positive scale
+    ok <- Filter(function(x) mad(x) > 0, xs)
+    est <- suppressWarnings(vapply(ok, robLoc, 0))
+    show("robLoc", ok, location_error(est, ok))
+}
+cat(sprintf("%.0f s\n", proc.time()[["elapsed"]] - started))
