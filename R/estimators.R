@@ -10,6 +10,8 @@
 # 2147483647 is .Machine$integer.max, the most values an entry point takes.
 
 med <- function(x, na.rm = FALSE) {
+    if (is.object(x) && inherits(x, time_classes))  # R/classes.R
+        return(keep_time_class(med, FALSE, environment(), sys.call()))
     if (!is.double(x)) x <- as_sample(x, sys.call())
     if (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm)) fail_na_rm(sys.call())
     x <- as.double(x)  # drops dims, names and any other attribute
@@ -24,6 +26,8 @@ med <- function(x, na.rm = FALSE) {
 
 madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
                  finite.corr = FALSE) {
+    if (is.object(x) && inherits(x, time_classes))  # R/classes.R
+        return(keep_time_class(madn, TRUE, environment(), sys.call()))
     if (!is.double(x)) x <- as_sample(x, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
@@ -57,6 +61,8 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
 }
 
 adm <- function(x, center, constant = sqrt(pi / 2), na.rm = FALSE) {
+    if (is.object(x) && inherits(x, time_classes))  # R/classes.R
+        return(keep_time_class(adm, TRUE, environment(), sys.call()))
     if (!is.double(x)) x <- as_sample(x, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
@@ -77,6 +83,8 @@ adm <- function(x, center, constant = sqrt(pi / 2), na.rm = FALSE) {
 
 robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
                    tol = sqrt(.Machine$double.eps)) {
+    if (is.object(x) && inherits(x, time_classes))  # R/classes.R
+        return(keep_time_class(robLoc, FALSE, environment(), sys.call()))
     if (!is.double(x)) x <- as_sample(x, sys.call())
     if (!is.null(scale)) scale <- check_scale(scale, sys.call())
     if (!missing(na.rm) && (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm)))
@@ -99,6 +107,8 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
 
 robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
                      tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
+    if (is.object(x) && inherits(x, time_classes))  # R/classes.R
+        return(keep_time_class(robScale, TRUE, environment(), sys.call()))
     if (!is.double(x)) x <- as_sample(x, sys.call())
     if (!is.null(loc)) loc <- check_number(loc, "loc", sys.call())
     if (!missing(na.rm) && (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm)))
