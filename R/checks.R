@@ -11,7 +11,7 @@
 # else (a factor is an integer vector too) is refused.
 as_sample <- function(x, call) {
     if (!(is.integer(x) || is.logical(x)) || is.factor(x))
-        fail("'x' must be a double, integer or logical vector", call)
+        fail_x(x, call)  # R/describe.R
     as.double(x)
 }
 

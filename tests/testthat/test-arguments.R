@@ -15,9 +15,8 @@ test_that("integer, logical, matrix and attributed x give the double results", {
                          expected, label = name)
         expect_identical(f(c(TRUE, FALSE, TRUE, TRUE)), f(c(1, 0, 1, 1)),
                          label = name)
-        # The class is dropped too: a Date counts in days.
-        expect_identical(f(as.Date("2020-01-01") + x), f(18262 + x),
-                         label = name)
+        # Other classes are dropped too (dates and times: test-classes.R).
+        expect_identical(f(ts(x)), expected, label = name)
         expect_null(attributes(f(matrix(x, 2))))
         expect_type(expected, "double")
         expect_length(expected, 1L)
@@ -39,12 +38,41 @@ test_that("missing values give NA, or are dropped with na.rm = TRUE", {
     }
 })
 
-test_that("x of any other type is refused, naming x", {
-    bad <- list(character = c("1", "2"), factor = factor(c(1, 2, 3)),
-                complex = c(1i, 2), list = list(1, 2), null = NULL)
-    for (name in names(estimators)) for (case in names(bad))
-        expect_error(estimators[[name]](bad[[case]]), "'x' must be",
-                     label = paste(name, case))
+test_that("x of any other type is refused, naming x, what it was, and a way out", {
+    df <- data.frame(value = c(1, 2, 3, 9), g = 1:4)
+    lt <- as.POSIXlt("2026-01-01", tz = "UTC")
+    # call, the class or type named (a pattern), the hint (pieces of text,
+    # FUN standing for the estimator's name)
+    cases <- list(
+        list(quote(f(df["value"])), "not a data.frame", "df$value or df[[\"value\"]]"),
+        list(quote(f(df[2])), "not a data.frame", "df[[2]]"),
+        list(quote(f(x = df)), "not a data.frame", c("df[[\"value\"]]", "sapply(df, FUN)")),
+        list(quote(f(df$vlaue)), "not NULL", c("df$vlaue is NULL", "misspelt")),
+        list(quote(f(NULL)), "not NULL$", character(0)),
+        list(quote(f(list(1, 2))), "not a list", "unlist(list(1, 2))"),
+        list(quote(f(list(c(1, 2)))), "not a list", "list(c(1, 2))[[1]]"),
+        list(quote(f(factor(c(2, 5)))), "not a factor",
+             "as.numeric(as.character(factor(c(2, 5))))"),
+        list(quote(f(c("1", "2"))), "not a character vector", "as.numeric(c(\"1\", \"2\"))"),
+        list(quote(f(c(1i, 2))), "not a complex vector", "Re(c(0+1i, 2))"),
+        list(quote(f(lt)), "not a POSIXlt", "as.POSIXct(lt)"),
+        list(quote(f(mean)), "not a function$", character(0)),
+        list(quote(f(globalenv())), "not an environment$", character(0)))
+    for (name in names(estimators)) for (case in cases) {
+        cl <- case[[1]]
+        cl[[1]] <- as.name(name)
+        cnd <- tryCatch(eval(cl, list2env(list(df = df, lt = lt), environment())),
+                        error = identity)
+        label <- deparse(cl)
+        expect_s3_class(cnd, "ostiv_error_argument")
+        expect_identical(cnd$call, cl, label = label)
+        msg <- conditionMessage(cnd)
+        expect_match(msg, "'x' must be a double, integer or logical vector", fixed = TRUE,
+                     label = label)
+        expect_match(msg, case[[2]], label = label)
+        for (hint in case[[3]])
+            expect_match(msg, sub("FUN", name, hint, fixed = TRUE), fixed = TRUE, label = label)
+    }
 })
 
 test_that("x longer than .Machine$integer.max is refused, saying so", {

@@ -1,0 +1,97 @@
+# What a refused x was, for its error message.
+#
+# "'x' must be a double ... vector" alone leaves the user to find out what
+# was given instead.  The message names the class or type received and, for
+# the usual slips (a one-column data frame where its column was meant, a
+# list, a factor, text, a misspelt column name that gave NULL), shows the
+# expression that gives the numbers, written with what the user wrote.
+# Nothing here runs unless x is refused.
+
+# "a data.frame", "an environment", "NULL", "a character vector" ...
+describe_class <- function(value) {
+    if (is.null(value)) return("NULL")
+    what <- if (is.object(value)) class(value)[1L]
+            else switch(typeof(value),
+                        character = , complex = , double = , integer = ,
+                        logical = , raw = paste(typeof(value), "vector"),
+                        closure = , builtin = , special = "function",
+                        typeof(value))
+    article <- if (grepl("^[aeiouAEIOU]", what)) "an" else "a"
+    paste(article, what)
+}
+
+# The expression the user gave for x (named or first unnamed), or NULL.
+x_expr <- function(call) {
+    if (!is.call(call) || length(call) < 2L) return(NULL)
+    e <- call[["x"]]
+    if (is.null(e)) {
+        nm <- names(call)
+        unnamed <- if (is.null(nm)) seq_along(call)[-1L] else which(nm == "")[-1L]
+        if (length(unnamed)) e <- call[[unnamed[1L]]]
+    }
+    e
+}
+
+# That expression deparsed, or "x" where it is long or not to be had.
+x_text <- function(call) {
+    e <- x_expr(call)
+    if (is.null(e)) return("x")
+    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
+    if (nchar(text) > 40L) "x" else text
+}
+
+# The function's name in the call, for hints that call it again.
+fun_text <- function(call) {
+    if (is.call(call) && is.name(call[[1L]])) as.character(call[[1L]]) else "f"
+}
+
+# A hint for x, or "".
+x_hint <- function(x, call) {
+    e <- x_text(call)
+    f <- fun_text(call)
+    if (is.data.frame(x)) {
+        # df["value"] or df[2]: the column itself is df$value, df[["value"]]
+        # or df[[2]]
+        expr <- x_expr(call)
+        if (is.call(expr) && identical(expr[[1L]], as.name("[")) && length(expr) == 3L &&
+            (is.character(expr[[3L]]) || is.numeric(expr[[3L]])) && length(expr[[3L]]) == 1L) {
+            df <- paste(deparse(expr[[2L]]), collapse = " ")
+            col <- expr[[3L]]
+            if (is.numeric(col)) return(sprintf("; for its column, write %s[[%s]]", df, deparse(col)))
+            name <- if (make.names(col) == col) paste0(df, "$", col)
+                    else sprintf("%s$`%s`", df, col)
+            return(sprintf("; for its column, write %s or %s[[\"%s\"]]", name, df, col))
+        }
+        if (length(x) == 0L) return("")
+        col <- names(x)[1L]
+        one <- sprintf("%s[[\"%s\"]]", e, col)
+        if (length(x) == 1L) return(sprintf("; for its column, write %s", one))
+        return(sprintf("; for one column write e.g. %s, for one estimate per column sapply(%s, %s)",
+                       one, e, f))
+    }
+    if (inherits(x, "POSIXlt"))
+        return(sprintf("; as.POSIXct(%s) is accepted", e))
+    if (is.factor(x))
+        return(sprintf("; the numbers its levels stand for are as.numeric(as.character(%s))", e))
+    if (is.list(x)) {
+        if (length(x) == 1L) return(sprintf("; for its element, write %s[[1]]", e))
+        return(sprintf("; unlist(%s) pools its elements into one sample, sapply(%s, %s) gives one estimate per element",
+                       e, e, f))
+    }
+    if (is.character(x))
+        return(sprintf("; as.numeric(%s) turns text into numbers", e))
+    if (is.complex(x))
+        return(sprintf("; take Re(%s), Im(%s) or Mod(%s)", e, e, e))
+    if (is.null(x)) {
+        expr <- x_expr(call)
+        if (is.call(expr) && (identical(expr[[1L]], as.name("$")) || identical(expr[[1L]], as.name("[["))))
+            return(sprintf("; %s is NULL where no column or element has that name: is it misspelt?", e))
+        return("")
+    }
+    ""
+}
+
+fail_x <- function(x, call) {
+    fail(paste0("'x' must be a double, integer or logical vector, not ",
+                describe_class(x), x_hint(x, call)), call)
+}
