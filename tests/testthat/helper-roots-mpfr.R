@@ -10,21 +10,26 @@
 # of the root (scale) or of s (location).  The root itself, rounded to a
 # double, is the bracket's midpoint.
 #
-# mpfr arithmetic is slow per operation but cheap per element, so many
-# samples are solved at once: the samples of one length form the rows of a
-# matrix, held as a list of its columns, and every step works on whole
-# columns.  Each root starts from the double-precision one of helper-roots.R
-# and is refined by Newton steps kept inside the bracket; once a step is
-# below the target width it is lengthened to that width, which carries the
-# next point past the root and closes the bracket from the other side.
+# mpfr arithmetic costs much per element (each number is an S4 object), so
+# the work is kept to a few evaluations, each on many samples at once: the
+# samples of one length form the rows of a matrix, held as a list of its
+# columns, and every step works on whole columns.  Each root starts from the
+# double-precision one of helper-roots.R; Newton steps, with the
+# equation's value in mpfr and its slope in double precision (a sum of terms
+# of one sign, so accurate to a few ulps: each step still leaves at most
+# that fraction of the error, plus its square), bring it far below the
+# bracket width, usually in three evaluations; then the two ends of a
+# bracket around it are evaluated.  Where they fail
+# to enclose the root, a slower search takes over: brackets widened from the
+# start until they hold, and Newton steps kept inside them, each lengthened
+# to the target width once it is below it, so that it carries the next
+# point past the root and closes the bracket from the other side.
 #
 # Samples must be finite; the scale equation needs fewer than half of the
-# values equal to loc (else it has no positive root: NA is returned).
+# values equal to loc (else it has no positive root: NaN is returned).
 
 mpfr_bits <- 256
 mpfr_rel <- 2^-120
-
-have_mpfr <- function() requireNamespace("Rmpfr", quietly = TRUE)
 
 as_mp <- function(v) Rmpfr::mpfr(v, mpfr_bits)
 
@@ -35,24 +40,40 @@ mp_columns <- function(xs) {
     lapply(seq_len(n), function(j) as_mp(vapply(xs, `[`, 0, j)))
 }
 
-# Root of a decreasing function for each of m problems.  f(t, i) gives
-# list(value, slope) at t for the problems i; start, unit are per problem
-# (unit sets the width wanted: mpfr_rel * unit); widen(t, w, i) gives
-# list(lo, hi) around t at relative width w.  Returns the midpoints of the
-# brackets as mpfr, NA where no bracket was found.
-mp_newton <- function(f, start, unit, widen, maxit = 400) {
+# sum over a list of columns
+mp_sum <- function(cols) Reduce(`+`, cols)
+
+# Root of a decreasing function for each of m problems.  f(t, i) gives the
+# value at t (mpfr) for the problems i, slope(t, i) the derivative in double
+# precision at t (double); start and unit are per problem, the width wanted
+# is mpfr_rel * unit; widen(t, w, i) gives list(lo, hi) around t at
+# relative width w.  Returns the midpoints of the brackets as mpfr, NaN
+# where none was found.
+mp_newton <- function(f, slope, start, unit, widen, maxit = 400) {
     m <- length(start)
-    t <- as_mp(start)
+    all <- seq_len(m)
     want <- as_mp(unit) * mpfr_rel
-    # Brackets around the double-precision start, widened until they hold.
-    lo <- t
-    hi <- t
-    found <- rep(FALSE, m)
+    t <- as_mp(start)
+    i <- all
+    for (k in 1:8) {
+        step <- -f(t[i], i) / slope(Rmpfr::asNumeric(t[i]), i)
+        step[is.na(step)] <- 0
+        t[i] <- t[i] + step
+        i <- i[!(abs(step) <= want[i] / 16)]
+        if (length(i) == 0L) break
+    }
+    lo <- t - want / 4
+    hi <- t + want / 4
+    found <- f(lo, all) > 0 & f(hi, all) < 0
+    found[is.na(found)] <- FALSE
+    if (all(found)) return((lo + hi) / 2)
+    # The slower search, for the rest.
+    t[!found] <- as_mp(start[!found])
     for (w in 4^(-13:6)) {
         i <- which(!found)
         if (length(i) == 0L) break
         b <- widen(t[i], w, i)
-        ok <- f(b$lo, i)$value > 0 & f(b$hi, i)$value < 0
+        ok <- f(b$lo, i) > 0 & f(b$hi, i) < 0
         ok[is.na(ok)] <- FALSE
         lo[i[ok]] <- b$lo[ok]
         hi[i[ok]] <- b$hi[ok]
@@ -63,20 +84,20 @@ mp_newton <- function(f, start, unit, widen, maxit = 400) {
         if (length(active) == 0L) break
         i <- active
         ti <- t[i]
-        e <- f(ti, i)
-        pos <- e$value > 0
-        neg <- e$value < 0
+        v <- f(ti, i)
+        pos <- v > 0
+        neg <- v < 0
         pos[is.na(pos)] <- FALSE
         neg[is.na(neg)] <- FALSE
-        zero <- !pos & !neg & !is.na(e$value) & e$value == 0
+        zero <- !pos & !neg & !is.na(v) & v == 0
         lo[i[pos]] <- ti[pos]
         hi[i[neg]] <- ti[neg]
         lo[i[zero]] <- ti[zero]
         hi[i[zero]] <- ti[zero]
-        step <- -e$value / e$slope
+        step <- -v / slope(Rmpfr::asNumeric(ti), i)
         small <- abs(step) < want[i]
         small[is.na(small)] <- FALSE
-        step[small] <- Rmpfr::mpfr(sign(Rmpfr::asNumeric(step[small])), mpfr_bits) * want[i][small]
+        step[small] <- as_mp(sign(Rmpfr::asNumeric(step[small]))) * want[i][small]
         tn <- ti + step
         inside <- tn > lo[i] & tn < hi[i]
         inside[is.na(inside)] <- FALSE
@@ -85,27 +106,27 @@ mp_newton <- function(f, start, unit, widen, maxit = 400) {
         active <- i[!(hi[i] - lo[i] <= want[i])]
     }
     root <- (lo + hi) / 2
-    root[!found | !(hi - lo <= want)] <- NA
+    root[!found | !(hi - lo <= want)] <- NaN
     root
 }
-
-# sum over a list of columns
-mp_sum <- function(cols) Reduce(`+`, cols)
 
 # Scale roots about loc (one per sample), as mpfr.
 mpfr_scale_roots <- function(xs, loc = vapply(xs, median, 0)) {
     out <- vector("list", length(xs))
+    k <- 1 / (2 * as_mp(c_rho))               # u / (2c) = |x - loc| * k / S
     for (n in unique(lengths(xs))) {
         g <- which(lengths(xs) == n)
         d <- lapply(mp_columns(xs[g]), function(col) abs(col - as_mp(loc[g])))
-        k <- 1 / (2 * as_mp(c_rho))          # u / (2c) = |x - loc| * k / S
+        dd <- abs(do.call(rbind, xs[g]) - loc[g])  # the same in double, by row
         f <- function(S, i) {
-            z <- lapply(d, function(col) col[i] * k / S)
-            th <- lapply(z, tanh)
-            value <- mp_sum(lapply(th, function(v) v * v)) - n / 2
-            # d/dS tanh(z)^2 = 2 tanh(z) (1 - tanh(z)^2) (-z / S)
-            slope <- mp_sum(Map(function(v, zz) -2 * v * (1 - v * v) * zz, th, z)) / S
-            list(value = value, slope = slope)
+            th <- lapply(d, function(col) tanh((if (length(i) < length(col)) col[i] else col) * k / S))
+            mp_sum(lapply(th, function(v) v * v)) - n / 2
+        }
+        # d/dS tanh(z)^2 = -2 tanh(z) (1 - tanh(z)^2) z / S, z = d / (2cS)
+        slope <- function(S, i) {
+            z <- dd[i, , drop = FALSE] / (2 * c_rho * S)
+            th <- tanh(z)
+            -2 * rowSums(th * (1 - th * th) * z) / S
         }
         widen <- function(S, w, i) list(lo = S / (1 + w), hi = S * (1 + w))
         has <- vapply(g, function(j) 2 * sum(xs[[j]] == loc[j]) < n, TRUE)
@@ -113,8 +134,8 @@ mpfr_scale_roots <- function(xs, loc = vapply(xs, median, 0)) {
             if (!has[match(j, g)]) return(1)
             tryCatch(scale_root(xs[[j]], loc[j]), error = function(e) mad(xs[[j]], loc[j]))
         }, 0)
-        r <- mp_newton(f, start, start, widen)
-        r[!has] <- NA
+        r <- mp_newton(f, slope, start, start, widen)
+        r[!has] <- NaN
         for (j in seq_along(g)) out[[g[j]]] <- r[j]
     }
     do.call(c, out)
@@ -127,17 +148,21 @@ mpfr_location_roots <- function(xs, s = vapply(xs, mad, 0)) {
         g <- which(lengths(xs) == n)
         cols <- mp_columns(xs[g])
         half <- 1 / (2 * as_mp(s[g]))        # (x - T) / (2s)
+        xx <- do.call(rbind, xs[g])
         f <- function(T, i) {
-            th <- lapply(cols, function(col) tanh((col[i] - T) * half[i]))
-            value <- mp_sum(th)
-            slope <- -mp_sum(lapply(th, function(v) 1 - v * v)) * half[i]
-            list(value = value, slope = slope)
+            h <- if (length(i) < length(half)) half[i] else half
+            mp_sum(lapply(cols, function(col) tanh(((if (length(i) < length(col)) col[i] else col) - T) * h)))
+        }
+        # d/dT sum tanh((x - T) / (2s)) = -sum(1 - tanh^2) / (2s)
+        slope <- function(T, i) {
+            th <- tanh((xx[i, , drop = FALSE] - T) / (2 * s[g][i]))
+            -rowSums(1 - th * th) / (2 * s[g][i])
         }
         widen <- function(T, w, i) list(lo = T - w * as_mp(s[g][i]), hi = T + w * as_mp(s[g][i]))
         start <- vapply(g, function(j) {
             tryCatch(location_root(xs[[j]], s[j]), error = function(e) median(xs[[j]]))
         }, 0)
-        r <- mp_newton(f, start, s[g], widen)
+        r <- mp_newton(f, slope, start, s[g], widen)
         for (j in seq_along(g)) out[[g[j]]] <- r[j]
     }
     do.call(c, out)
