@@ -11,9 +11,11 @@
 madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
 }
 \arguments{
-  \item{x}{a double, integer or logical vector; attributes are dropped, as
-    for \code{\link{med}}.}
-  \item{center}{a single finite number.  When it is not given, the median
+  \item{x}{a double, integer or logical vector, or a \code{Date},
+    \code{POSIXct} or \code{difftime} (see \sQuote{Value}); other attributes
+    are dropped, as for \code{\link{med}}.}
+  \item{center}{a single finite number, in the units of \code{x} (or a date
+    or time of the class of \code{x}).  When it is not given, the median
     of the sample (after missing values are dropped).}
   \item{constant}{a single finite number that multiplies the median
     absolute deviation.  The default 1.4826, about \code{1 / qnorm(3/4)},
@@ -47,6 +49,15 @@ madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
 \value{
   A single double without attributes; \code{NA_real_} for a missing value
   with \code{na.rm = FALSE} and for an empty sample.
+
+  For a \code{Date}, \code{POSIXct} or \code{difftime} \code{x} the
+  estimate is a \code{difftime}, as \code{\link[stats]{mad}} returns one: in
+  the units of a \code{difftime} \code{x}, in days for a \code{Date}, and for
+  a \code{POSIXct} in the units \code{x - center} has, as
+  \code{\link{difftime}} chooses them from the smallest deviation (seconds
+  below a minute, minutes below an hour, and so on up to days).  The
+  estimate is worked out in days, in seconds or in the units of \code{x},
+  and converted to those units.
 }
 \references{
   Hampel, F. R. (1974).

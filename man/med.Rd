@@ -8,9 +8,13 @@
 med(x, na.rm = FALSE)
 }
 \arguments{
-  \item{x}{a double, integer or logical vector.  Dimensions, names, classes
-    and other attributes are dropped (a \code{Date} counts in days).  Factors,
-    character, complex, lists and \code{NULL} are refused.}
+  \item{x}{a double, integer or logical vector, or a \code{Date},
+    \code{POSIXct} or \code{difftime} (see \sQuote{Value}).  Dimensions,
+    names, other classes and other attributes are dropped.  Factors,
+    character, complex, lists, data frames and \code{NULL} are refused, with
+    an error that names the class received and, for the usual slips, shows
+    the expression that gives the numbers (\code{df$value} for
+    \code{df["value"]}).}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) before the estimate is computed?}
 }
@@ -28,6 +32,11 @@ med(x, na.rm = FALSE)
   A single double without attributes.  It is \code{NA_real_} when \code{x}
   holds a missing value and \code{na.rm = FALSE}, and when no value is left
   (an empty sample, or only missing values with \code{na.rm = TRUE}).
+
+  For a \code{Date}, \code{POSIXct} or \code{difftime} \code{x} the median
+  comes back in that class, with the time zone or the units of \code{x}, as
+  \code{\link[stats]{median}} returns it: \code{med(as.Date("2026-01-01") +
+  c(0, 3, 7, 8, 30))} is the \code{Date} \code{"2026-01-08"}.
 }
 \seealso{
   \code{\link[stats]{median}}, which gives the same values at a higher cost
@@ -46,6 +55,7 @@ med(c(3, 1, 2))           # 2
 med(c(4, 1, 3, 2))        # 2.5
 med(c(2, NA, 7))          # NA
 med(c(2, NA, 7), na.rm = TRUE)
+med(as.Date("2026-01-01") + c(0, 3, 7, 8, 30))   # a Date, as median gives
 
 if (requireNamespace("MASS", quietly = TRUE))
     med(MASS::chem)       # barely moved by the outlier 28.95

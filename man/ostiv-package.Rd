@@ -25,7 +25,12 @@
   these rules:
   \itemize{
     \item \code{x} is a double, integer or logical vector; its dimensions
-      and other attributes are dropped.  Anything else is an error.
+      and other attributes are dropped.  Dates and times are kept as
+      \code{\link[stats]{median}} and \code{\link[stats]{mad}} keep them: for a
+      \code{Date}, \code{POSIXct} or \code{difftime} the locations come back
+      in that class and the spreads as a \code{difftime}.  Anything else is
+      an error that names the class received (\dQuote{not a data.frame})
+      and, where it helps, the expression that gives the numbers.
     \item \code{NA} and \code{NaN} are missing values.  With
       \code{na.rm = FALSE} a missing value gives \code{NA_real_}; with
       \code{na.rm = TRUE} missing values are dropped first.  An empty sample
@@ -46,7 +51,8 @@
       is given; below 4 values no scale estimate resists an outlier.
     \item \code{madn} and \code{robScale} take \code{finite.corr = TRUE}
       for a small-sample factor that makes them unbiased at the normal.
-    \item The result is a single double without names or other attributes.
+    \item The result is a single double without names or other attributes
+      (for dates and times, the class above).
       It does not depend on the units of \code{x}: multiplying \code{x} by
       a power of two multiplies the estimates by the same power, to the bit.
   }

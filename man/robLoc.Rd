@@ -11,10 +11,12 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
        tol = sqrt(.Machine$double.eps))
 }
 \arguments{
-  \item{x}{a double, integer or logical vector; attributes are dropped, as
-    for \code{\link{med}}.}
+  \item{x}{a double, integer or logical vector, or a \code{Date},
+    \code{POSIXct} or \code{difftime} (see \sQuote{Value}); other attributes
+    are dropped, as for \code{\link{med}}.}
   \item{scale}{\code{NULL}, or the scale to hold fixed: a single positive
-    finite number.  With \code{NULL} the scale is \code{madn(x)}, the MAD
+    finite number, in the units of \code{x} (for dates and times also a
+    \code{difftime}).  With \code{NULL} the scale is \code{madn(x)}, the MAD
     about the median.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) first?}
@@ -93,6 +95,11 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
 \value{
   A single double without attributes; \code{NA_real_} for a missing value
   with \code{na.rm = FALSE} and for an empty sample.
+
+  For a \code{Date}, \code{POSIXct} or \code{difftime} \code{x} the
+  estimate comes back in that class, with the time zone or the units of
+  \code{x}, as \code{\link[stats]{median}} returns the median.  The
+  estimate is worked out in days, in seconds or in the units of \code{x}.
 }
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).

@@ -12,10 +12,12 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
          tol = sqrt(.Machine$double.eps), finite.corr = FALSE)
 }
 \arguments{
-  \item{x}{a double, integer or logical vector; attributes are dropped, as
-    for \code{\link{med}}.}
+  \item{x}{a double, integer or logical vector, or a \code{Date},
+    \code{POSIXct} or \code{difftime} (see \sQuote{Value}); other attributes
+    are dropped, as for \code{\link{med}}.}
   \item{loc}{\code{NULL}, or the location to hold fixed: a single finite
-    number.  With \code{NULL} it is the median.}
+    number, in the units of \code{x} (or a date or time of the class of
+    \code{x}).  With \code{NULL} it is the median.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) first?}
   \item{maxit}{the largest number of iterations (evaluations of the
@@ -119,6 +121,15 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
 \value{
   A single double without attributes; \code{NA_real_} for a missing value
   with \code{na.rm = FALSE} and for an empty sample.
+
+  For a \code{Date}, \code{POSIXct} or \code{difftime} \code{x} the
+  estimate is a \code{difftime}, as \code{\link[stats]{mad}} returns one: in
+  the units of a \code{difftime} \code{x}, in days for a \code{Date}, and for
+  a \code{POSIXct} in the units \code{x - center} has, as
+  \code{\link{difftime}} chooses them from the smallest deviation (seconds
+  below a minute, minutes below an hour, and so on up to days).  The
+  estimate is worked out in days, in seconds or in the units of \code{x},
+  and converted to those units.
 }
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).

@@ -9,7 +9,7 @@
 #
 #   R_LIBS=<library with ostiv> Rscript tools/roots.R [samples] [seed]
 #
-# About two minutes on one core for the default 20,000 samples.
+# About two minutes of CPU for the default 20,000 samples.
 suppressPackageStartupMessages(library(ostiv))
 if (!requireNamespace("Rmpfr", quietly = TRUE))
     stop("tools/roots.R needs Rmpfr (Debian: r-cran-rmpfr)")

@@ -168,14 +168,15 @@ mpfr_location_roots <- function(xs, s = vapply(xs, mad, 0)) {
     do.call(c, out)
 }
 
-# Errors of estimates against those roots: relative for the scale,
-# in units of s for the location.
-scale_error <- function(est, xs, loc = vapply(xs, median, 0)) {
-    root <- mpfr_scale_roots(xs, loc)
+# Errors of estimates against those roots: relative for the scale, in units
+# of s for the location.  The roots may be given, to judge several sets of
+# estimates of the same samples.
+scale_error <- function(est, xs, loc = vapply(xs, median, 0),
+                        root = mpfr_scale_roots(xs, loc)) {
     Rmpfr::asNumeric(abs(as_mp(est) - root) / root)
 }
 
-location_error <- function(est, xs, s = vapply(xs, mad, 0)) {
-    root <- mpfr_location_roots(xs, s)
+location_error <- function(est, xs, s = vapply(xs, mad, 0),
+                           root = mpfr_location_roots(xs, s)) {
     Rmpfr::asNumeric(abs(as_mp(est) - root) / as_mp(s))
 }
