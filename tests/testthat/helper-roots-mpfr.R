@@ -14,16 +14,16 @@
 # the work is kept to a few evaluations, each on many samples at once: the
 # samples of one length form the rows of a matrix, held as a list of its
 # columns, and every step works on whole columns.  Each root starts from the
-# double-precision one of helper-roots.R; Newton steps, with the
-# equation's value in mpfr and its slope in double precision (a sum of terms
-# of one sign, so accurate to a few ulps: each step still leaves at most
-# that fraction of the error, plus its square), bring it far below the
-# bracket width, usually in three evaluations; then the two ends of a
-# bracket around it are evaluated.  Where they fail
-# to enclose the root, a slower search takes over: brackets widened from the
-# start until they hold, and Newton steps kept inside them, each lengthened
-# to the target width once it is below it, so that it carries the next
-# point past the root and closes the bracket from the other side.
+# double-precision one of helper-roots.R.  Newton steps take the equation's
+# value in mpfr and its slope in double precision: a sum of terms of one
+# sign, each computed without cancellation, so accurate to a few ulps, and
+# each step still leaves at most that fraction of the error plus its
+# square.  Usually three evaluations bring the root far below the bracket
+# width; then the two ends of a bracket around it are evaluated.  Where they
+# fail to enclose the root, a slower search takes over: brackets widened
+# from the start until they hold, and Newton steps kept inside them, each
+# lengthened to the target width once it is below it, so that it carries the
+# next point past the root and closes the bracket from the other side.
 #
 # Samples must be finite; the scale equation needs fewer than half of the
 # values equal to loc (else it has no positive root: NaN is returned).
@@ -122,11 +122,12 @@ mpfr_scale_roots <- function(xs, loc = vapply(xs, median, 0)) {
             th <- lapply(d, function(col) tanh((if (length(i) < length(col)) col[i] else col) * k / S))
             mp_sum(lapply(th, function(v) v * v)) - n / 2
         }
-        # d/dS tanh(z)^2 = -2 tanh(z) (1 - tanh(z)^2) z / S, z = d / (2cS)
+        # d/dS tanh(z)^2 = -2 tanh(z) sech(z)^2 z / S, z = d / (2cS); sech^2,
+        # not 1 - tanh^2, which loses the small terms that set the slope
+        # when all but the near-tied values are far out
         slope <- function(S, i) {
             z <- dd[i, , drop = FALSE] / (2 * c_rho * S)
-            th <- tanh(z)
-            -2 * rowSums(th * (1 - th * th) * z) / S
+            -2 * rowSums(tanh(z) * z / cosh(z)^2) / S
         }
         widen <- function(S, w, i) list(lo = S / (1 + w), hi = S * (1 + w))
         has <- vapply(g, function(j) 2 * sum(xs[[j]] == loc[j]) < n, TRUE)
@@ -153,10 +154,10 @@ mpfr_location_roots <- function(xs, s = vapply(xs, mad, 0)) {
             h <- if (length(i) < length(half)) half[i] else half
             mp_sum(lapply(cols, function(col) tanh(((if (length(i) < length(col)) col[i] else col) - T) * h)))
         }
-        # d/dT sum tanh((x - T) / (2s)) = -sum(1 - tanh^2) / (2s)
+        # d/dT sum tanh((x - T) / (2s)) = -sum(sech^2) / (2s)
         slope <- function(T, i) {
-            th <- tanh((xx[i, , drop = FALSE] - T) / (2 * s[g][i]))
-            -rowSums(1 - th * th) / (2 * s[g][i])
+            u <- (xx[i, , drop = FALSE] - T) / (2 * s[g][i])
+            -rowSums(1 / cosh(u)^2) / (2 * s[g][i])
         }
         widen <- function(T, w, i) list(lo = T - w * as_mp(s[g][i]), hi = T + w * as_mp(s[g][i]))
         start <- vapply(g, function(j) {

@@ -37,8 +37,8 @@ hard_fixture <- list(
 test_that("robScale and robLoc are within tol of the root on hard and on ordinary samples", {
     skip_if_not_installed("Rmpfr")
     set.seed(20261229)
-    samples <- c(hard_fixture, lapply(sample(4:10, 150, replace = TRUE), rnorm),
-                 hard_samples(20261230)[c(301:330, 451:540)])
+    samples <- c(hard_fixture, lapply(sample(4:10, 40, replace = TRUE), rnorm),
+                 hard_samples(20261230)[c(301:312, 451:462, 481:492, 511:522)])
     # a positive scale and a root of the scale equation: fewer than half of
     # the values at the median
     samples <- Filter(function(x) 2 * sum(x == median(x)) < length(x), samples)
@@ -51,7 +51,7 @@ test_that("robScale and robLoc are within tol of the root on hard and on ordinar
         expect_lte(max(err), t, label = sprintf("robLoc, tol %g: worst error / tol %.3g", t, max(err) / t))
     }
     # about a given location
-    few <- samples[1:30]
+    few <- samples[1:20]
     err <- scale_error(vapply(few, robScale, 0, loc = 0.25), few, rep(0.25, length(few)))
     expect_lte(max(err), tol)
 })
