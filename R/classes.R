@@ -54,7 +54,8 @@ keep_time_class <- function(f, spread, env, call) {
     v <- as.double(unclass(x))
     if (isTRUE(args$na.rm)) v <- v[!is.na(v)]
     center <- if (is.null(args$center)) args$loc else args$center
-    if (is.null(center)) center <- stats::median(v)
+    if (is.null(center))
+        center <- if (length(v) == 0L || anyNA(v)) NA_real_ else .Call(C_median_c, v)
     time_units(.difftime(est, "secs"), auto_units(v - center))
 }
 
