@@ -59,7 +59,12 @@ test_that("robScale and robLoc are within tol of the root on hard and on ordinar
 test_that("robLoc with a given scale is within tol of the root, small scales included", {
     skip_if_not_installed("Rmpfr")
     set.seed(20261229)
-    samples <- c(hard_fixture, lapply(sample(4:10, 21, replace = TRUE), rnorm))
+    # n = 4 with the middle pair 48 scales apart at scale 0.05: the equation
+    # is flat there (slope ~1e-8), its root 0.40870254639404574 is 0.032
+    # scales from the median 0.40711661632114859
+    flat <- c(-0.78907337473921579, -0.92243304387697522, 1.603306607381513,
+              1.8831261916137836)
+    samples <- c(hard_fixture, list(flat), lapply(sample(4:10, 20, replace = TRUE), rnorm))
     # A scale small against the spread, where the plain iteration crawls:
     # on hard_fixture[[2]] with scale 0.05 the root is -0.34086201338887001.
     for (s in c(2, 0.05)) {
