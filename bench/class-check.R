@@ -56,13 +56,3 @@ cat(sprintf("n = 10, %d rounds of 20,000 iterations each; R %s\n", rounds,
             getRversion()))
 print(do.call(rbind, rows), row.names = FALSE, digits = 3)
 
-# The test alone, on the same x: a function that makes it against one that
-# does not.
-tc <- get("time_classes", ns)
-probe <- compiler::cmpfun(function(x) if (is.object(x) && inherits(x, tc)) 1 else 0)
-empty <- compiler::cmpfun(function(x) 0)
-d <- replicate(rounds, {
-    m <- bench::mark(probe(x), empty(x), iterations = 100000, check = FALSE, filter_gc = FALSE)
-    as.numeric(m$median[1] - m$median[2])
-})
-cat(sprintf("the test alone: %.0f ns per call (median of %d rounds)\n", 1e9 * median(d), rounds))
