@@ -67,10 +67,10 @@ inline bool above(double a, double b) { return a > b; }
 // Without SSE2 every comparison is worked out on the bit patterns, in
 // integer arithmetic that no floating-point flag reaches.  Written on
 // doubles, GCC's -ffast-math lets the compiler assume there is no NaN and
-// that -0 and +0 may be exchanged: it turns the ternaries into maximum and
-// minimum instructions (fmaxnm on aarch64, xsmaxdp on POWER, maxsd on x86)
-// that place signed zeros and NaN otherwise, and !(x < p) into x >= p, which
-// is false for NaN.  No pragma of GCC's undoes that on every path.
+// that -0 and +0 may be exchanged: it turns the sweep's ternaries into the
+// target's maximum and minimum instructions, which place signed zeros and NaN
+// otherwise, and !(x < p) into x >= p, which is false for NaN.  No pragma of
+// GCC's undoes that on every path.
 
 inline std::uint64_t bits(double v)
 {
@@ -101,39 +101,28 @@ inline std::int64_t key(std::uint64_t u)
     return (magnitude ^ negative) - negative;
 }
 
-// a > b, false where either is NaN; on 0/1 integers, so that no branch is
-// needed for the NaN tests.
-inline bool greater(std::uint64_t a, std::uint64_t b)
+// The keys of a value on either side of a > b, so that the comparison is one
+// integer compare, leftKey(a) > rightKey(b), and false where either is NaN:
+// a NaN takes the least key on the left and the greatest on the right.  By
+// masks, without a branch.
+inline std::int64_t leftKey(std::uint64_t u)
 {
-    const unsigned nan = static_cast<unsigned>(isNaN(a)) | static_cast<unsigned>(isNaN(b));
-    const unsigned gt = static_cast<unsigned>(key(a) > key(b));
-    return (gt & (nan ^ 1u)) != 0;
+    const std::int64_t nan = -static_cast<std::int64_t>(isNaN(u));
+    return (key(u) & ~nan) | (INT64_MIN & nan);
+}
+inline std::int64_t rightKey(std::uint64_t u)
+{
+    const std::int64_t nan = -static_cast<std::int64_t>(isNaN(u));
+    return (key(u) & ~nan) | (INT64_MAX & nan);
 }
 
-// a where take holds, b otherwise, by masks rather than a branch.
-inline double select(bool take, std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(take);
-    return fromBits((a & mask) | (b & ~mask));
-}
-
-inline double larger(double a, double b)
-{
-    const std::uint64_t ua = bits(a), ub = bits(b);
-    return select(greater(ua, ub), ua, ub);
-}
-inline double smaller(double a, double b)
-{
-    const std::uint64_t ua = bits(a), ub = bits(b);
-    return select(greater(ub, ua), ua, ub);
-}
-
-inline bool above(double a, double b) { return greater(bits(a), bits(b)); }
+inline bool above(double a, double b) { return leftKey(bits(a)) > rightKey(bits(b)); }
 #endif
 
 // Sweep for hi - lo <= 16.  Each step is one maximum and one minimum: the
 // smaller value travels down to lo and the larger stays behind.  The inner
 // loop always runs to lo, so the work depends on the length only.
+#if OSTIV_SORT_SSE2
 inline void sweep(double *x, int lo, int hi)
 {
     for (int i = lo + 1; i <= hi; i++) {
@@ -146,6 +135,28 @@ inline void sweep(double *x, int lo, int hi)
         x[lo] = v;
     }
 }
+#else
+// Both selections hold when xj > v (v < xj is the same comparison): then xj
+// stays and v travels on; otherwise the two change places.  v carries its
+// key along, so that each step is one compare and a few masks; written as
+// ternaries, GCC makes a branch of them on aarch64.
+inline void sweep(double *x, int lo, int hi)
+{
+    for (int i = lo + 1; i <= hi; i++) {
+        std::uint64_t v = bits(x[i]);
+        std::uint64_t kv = static_cast<std::uint64_t>(rightKey(v));
+        for (int j = i - 1; j >= lo; j--) {
+            const std::uint64_t xj = bits(x[j]);
+            const std::uint64_t keep =
+                0 - static_cast<std::uint64_t>(leftKey(xj) > static_cast<std::int64_t>(kv));
+            x[j + 1] = fromBits((xj & keep) | (v & ~keep));
+            v = (v & keep) | (xj & ~keep);
+            kv = (kv & keep) | (static_cast<std::uint64_t>(rightKey(xj)) & ~keep);
+        }
+        x[lo] = fromBits(v);
+    }
+}
+#endif
 
 inline void swap(double *x, int a, int b)
 {
