@@ -1,5 +1,7 @@
 # make demo   install the package and run it on shipped samples
-# make check  every test: native, R CMD check, exact builds, memory, fuzzing
+# make check  every test: native, R CMD check, exact builds, other
+#             architectures, threads, memory, fuzzing
+# make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks; writes BENCHMARKS.md and its plot
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
@@ -11,7 +13,7 @@
 BUILD = build
 
 .PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
-        check-exact check-memory check-fuzz clean
+        check-exact check-arch check-threads check-memory check-fuzz fuzz-long clean
 
 all: check
 
@@ -20,7 +22,8 @@ demo:
 	R CMD INSTALL --preclean --clean .
 	Rscript tools/demo.R
 
-check: deps-check check-native check-package check-exact check-memory check-fuzz
+check: deps-check check-native check-package check-exact check-arch check-threads \
+       check-memory check-fuzz
 	@echo "make check: all passed"
 
 quick: deps-check check-native
@@ -40,11 +43,22 @@ check-package:
 check-exact:
 	tools/check-exact $(BUILD)
 
+check-arch:
+	tools/check-arch $(BUILD)
+
+check-threads:
+	tools/check-threads $(BUILD)
+
 check-memory:
 	tools/check-memory $(BUILD)
 
 check-fuzz:
 	tools/check-fuzz $(BUILD)
+
+# The targets side by side, one core each.
+FUZZ_LONG_SECONDS = 3600
+fuzz-long: deps-check
+	OSTIV_FUZZ_PARALLEL=1 tools/check-fuzz $(BUILD) $(FUZZ_LONG_SECONDS)
 
 bench:
 	tools/install-deps bench

@@ -2,7 +2,9 @@
 #include "estimators/strict_fp.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "estimators/estimators.h"
@@ -10,6 +12,16 @@
 
 namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t magnitudeBits(double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u & 0x7fffffffffffffffULL;
+}
+
+bool isInfinite(double v) { return magnitudeBits(v) == 0x7ff0000000000000ULL; }
+bool isFinite(double v) { return magnitudeBits(v) < 0x7ff0000000000000ULL; }
 } // namespace
 
 extern "C" void median_f_(double *x, int n, double *result)
@@ -30,7 +42,10 @@ extern "C" void median_f_(double *x, int n, double *result)
     // Two finite middle values always have a finite median; halve each
     // first where their sum overflows.  Both are then at least 2^970 in size,
     // so each halving is exact and even a fused form gives the same result.
-    if (std::isinf(med) && std::isfinite(upper) && std::isfinite(lower))
+    // The tests look at the exponent bits: under -ffinite-math-only a
+    // compiler may take std::isinf for false and std::isfinite for true, and
+    // clang on some targets (aarch64) has no pragma that stops it.
+    if (isInfinite(med) && isFinite(upper) && isFinite(lower))
         med = upper * 0.5 + lower * 0.5;
     *result = med;
 }

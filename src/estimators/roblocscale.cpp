@@ -34,7 +34,10 @@ extern "C" void robLoc_f_(const double *x, int n, double *mu, const double *s,
         double sum = 0.0;
         for (int i = 0; i < n; i++)
             sum = sum + std::tanh(((x[i] - m) * r) * 0.5);
-        d = rounded((sum * sigma) * w);
+        // rounded(sum): with no value in the sample, sum is known to be 0.0,
+        // and clang's -ffinite-math-only (on targets where no pragma stops
+        // it) would make 0 * inf a 0 rather than the NaN of an empty sample.
+        d = rounded((rounded(sum) * sigma) * w);
         m = m + d;
         *mu = m;
     }
@@ -58,7 +61,7 @@ extern "C" void robScale_f_(const double *x, int n, const double *mu, double *s,
             const double u = std::tanh(((x[i] - m) * r) * 0.5);
             sum = sum + rounded(u * u);
         }
-        v = std::sqrt(sum * q);
+        v = std::sqrt(rounded(sum) * q);  // rounded(): as in robLoc_f_
         sigma = sigma * v;
         *s = sigma;
     }

@@ -18,9 +18,17 @@
 #define OSTIV_STRICT_FP_H
 
 #if defined(__clang__)
-// "precise" first: it re-enables contraction within statements.
+// "precise" first: it re-enables contraction within statements.  clang 14
+// takes float_control only on targets with strict floating point (x86-64,
+// not aarch64), and warns elsewhere; the fp pragmas after it hold on every
+// target, so that -ffast-math cannot reassociate the sums or fuse there.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wignored-pragmas"
 #pragma float_control(precise, on)
+#pragma clang diagnostic pop
 #pragma STDC FP_CONTRACT OFF
+#pragma clang fp reassociate(off)
+#pragma clang fp contract(off)
 #elif defined(__GNUC__)
 #pragma GCC optimize("fp-contract=off", "no-fast-math", "no-tree-vectorize")
 #endif

@@ -14,17 +14,19 @@
 
 // The arrangement of equal values and NaN is part of the result (a median of
 // values among which NaN sits depends on it), so every comparison must keep
-// its IEEE meaning, NaN included, whatever the flags.  clang's -ffast-math
-// lets it assume there is no NaN, and then the compares below, the SSE2 ones
-// included, no longer stop on NaN; this pragma keeps them as written.
-#if defined(__clang__)
-#pragma float_control(precise, on)
-#endif
-
+// its IEEE meaning, NaN included, whatever the flags.
+//
 // OSTIV_SORT_SCALAR forces the plain C++ path where SSE2 is available, so a
 // test build can check it against the SSE2 one.
 #if defined(__SSE2__) && !defined(OSTIV_SORT_SCALAR)
 #define OSTIV_SORT_SSE2 1
+// clang's -ffast-math lets it assume there is no NaN, and then the SSE2
+// compares, those of the intrinsics' header included, no longer stop on NaN;
+// this pragma keeps them as written.  The plain path compares bit patterns as
+// integers and needs none (nor does clang take it on every target).
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#endif
 #include <emmintrin.h>
 #endif
 
@@ -45,10 +47,11 @@ static_assert(BLOCK >= 1 && BLOCK <= 64, "a block is at most one 64-bit mask");
 typedef std::uint64_t Mask;
 
 // The sweep's two selections, a > b ? a : b and a < b ? a : b, NaN and signed
-// zeros included.  maxsd and minsd compute exactly these (the second operand
-// unless the comparison holds); written as ternaries, GCC at -O2 turns them
-// into branches that mispredict on unsorted data.
+// zeros included: the second operand unless the comparison holds, so -0 and
+// +0 and a NaN stay where the comparison leaves them.
 #if OSTIV_SORT_SSE2
+// maxsd and minsd compute exactly these; written as ternaries, GCC at -O2
+// turns them into branches that mispredict on unsorted data.
 inline double larger(double a, double b)
 {
     return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
@@ -57,14 +60,69 @@ inline double smaller(double a, double b)
 {
     return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
 }
+
+// The pivot's median of three.
+inline bool above(double a, double b) { return a > b; }
 #else
-inline double larger(double a, double b) { return a > b ? a : b; }
-inline double smaller(double a, double b) { return a < b ? a : b; }
+// Without SSE2 every comparison is worked out on the bit patterns, in
+// integer arithmetic that no floating-point flag reaches.  Written on
+// doubles, GCC's -ffast-math lets the compiler assume there is no NaN and
+// that -0 and +0 may be exchanged: it turns the sweep's ternaries into the
+// target's maximum and minimum instructions, which place signed zeros and NaN
+// otherwise, and !(x < p) into x >= p, which is false for NaN.  No pragma of
+// GCC's undoes that on every path.
+
+inline std::uint64_t bits(double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+inline double fromBits(std::uint64_t u)
+{
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+inline bool isNaN(std::uint64_t u)
+{
+    return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
+}
+
+// The value's place in the order of doubles as a signed integer: equal for
+// -0 and +0, and ordered as the doubles are.  Meaningless for NaN.  Sign and
+// magnitude to two's complement, without a branch.
+inline std::int64_t key(std::uint64_t u)
+{
+    const std::int64_t magnitude = static_cast<std::int64_t>(u & 0x7fffffffffffffffULL);
+    const std::int64_t negative = -static_cast<std::int64_t>(u >> 63);  // 0 or all ones
+    return (magnitude ^ negative) - negative;
+}
+
+// The keys of a value on either side of a > b, so that the comparison is one
+// integer compare, leftKey(a) > rightKey(b), and false where either is NaN:
+// a NaN takes the least key on the left and the greatest on the right.  By
+// masks, without a branch.
+inline std::int64_t leftKey(std::uint64_t u)
+{
+    const std::int64_t nan = -static_cast<std::int64_t>(isNaN(u));
+    return (key(u) & ~nan) | (INT64_MIN & nan);
+}
+inline std::int64_t rightKey(std::uint64_t u)
+{
+    const std::int64_t nan = -static_cast<std::int64_t>(isNaN(u));
+    return (key(u) & ~nan) | (INT64_MAX & nan);
+}
+
+inline bool above(double a, double b) { return leftKey(bits(a)) > rightKey(bits(b)); }
 #endif
 
 // Sweep for hi - lo <= 16.  Each step is one maximum and one minimum: the
 // smaller value travels down to lo and the larger stays behind.  The inner
 // loop always runs to lo, so the work depends on the length only.
+#if OSTIV_SORT_SSE2
 inline void sweep(double *x, int lo, int hi)
 {
     for (int i = lo + 1; i <= hi; i++) {
@@ -77,6 +135,28 @@ inline void sweep(double *x, int lo, int hi)
         x[lo] = v;
     }
 }
+#else
+// Both selections hold when xj > v (v < xj is the same comparison): then xj
+// stays and v travels on; otherwise the two change places.  v carries its
+// key along, so that each step is one compare and a few masks; written as
+// ternaries, GCC makes a branch of them on aarch64.
+inline void sweep(double *x, int lo, int hi)
+{
+    for (int i = lo + 1; i <= hi; i++) {
+        std::uint64_t v = bits(x[i]);
+        std::uint64_t kv = static_cast<std::uint64_t>(rightKey(v));
+        for (int j = i - 1; j >= lo; j--) {
+            const std::uint64_t xj = bits(x[j]);
+            const std::uint64_t keep =
+                0 - static_cast<std::uint64_t>(leftKey(xj) > static_cast<std::int64_t>(kv));
+            x[j + 1] = fromBits((xj & keep) | (v & ~keep));
+            v = (v & keep) | (xj & ~keep);
+            kv = (kv & keep) | (static_cast<std::uint64_t>(rightKey(xj)) & ~keep);
+        }
+        x[lo] = fromBits(v);
+    }
+}
+#endif
 
 inline void swap(double *x, int a, int b)
 {
@@ -149,30 +229,7 @@ inline Mask stopsDown(const double *x, int e, int n, double p)
     return m;
 }
 #else
-// Without SSE2 the compares are worked out on the bit patterns: GCC's
-// -ffast-math turns !(x < p) into x >= p, false for NaN, and no pragma of
-// its own undoes that on every path.
-
-// The value's place in the order of doubles as a signed integer: equal for
-// -0 and +0, and ordered as the doubles are.  Meaningless for NaN.
-inline std::int64_t key(std::uint64_t u)
-{
-    const std::int64_t magnitude = static_cast<std::int64_t>(u & 0x7fffffffffffffffULL);
-    return (u >> 63) != 0 ? -magnitude : magnitude;
-}
-
-inline std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline bool isNaN(std::uint64_t u)
-{
-    return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
-}
-
+// On the bit patterns, as the sweep's selections above.
 inline Mask stopsUp(const double *x, int s, int n, double p)
 {
     const std::uint64_t up = bits(p);
@@ -340,9 +397,9 @@ extern "C" void oqs(double *xx, int lo, int hi)
     while (h - l > 16) {
         // The floor of the midpoint, in a width where the sum cannot overflow.
         const int mid = static_cast<int>((static_cast<std::int64_t>(l) + h) / 2);
-        if (x[l] > x[mid]) swap(x, l, mid);
-        if (x[mid] > x[h]) swap(x, mid, h);
-        if (x[l] > x[mid]) swap(x, l, mid);
+        if (above(x[l], x[mid])) swap(x, l, mid);
+        if (above(x[mid], x[h])) swap(x, mid, h);
+        if (above(x[l], x[mid])) swap(x, l, mid);
         // A copy: the element itself may move during the partition.
         const double p = x[mid];
 

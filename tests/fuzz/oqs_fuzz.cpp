@@ -12,15 +12,13 @@
 // compared with memcmp.  The same holds for oqs_block8, the sort built with
 // blocks of 8 positions, where most partitions end where the blocks meet,
 // and for oqs_fast_math, the sort built with -ffast-math, which lets the
-// compiler assume that there is no NaN (tools/check-fuzz compiles oqs.cpp
-// again under those names).  Each is also run on the range alone, copied
+// compiler assume that there is no NaN, on both of its paths (tools/check-fuzz
+// compiles oqs.cpp again under those names).  Each is also run on the range alone, copied
 // into a heap block of exactly its length, so that AddressSanitizer reports
 // a read just outside it.
 //
-// Input layout: two bytes for lo, two for hi, then the values.  A value
-// byte below 160 picks a small whole number or a special value, so that ties,
-// signed zeros, infinities and NaN are common; any other byte takes the next
-// eight bytes as the bit pattern of a double.
+// Input layout: two bytes for lo, two for hi, then the values, decoded as
+// tests/fuzz/fuzz_input.h says.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -31,48 +29,23 @@
 #include <limits>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "oqs_scan.h"
 #include "sorting/sorting.h"
 
-// src/sorting/oqs.cpp built with -DOSTIV_SORT_BLOCK=8 -Doqs=oqs_block8, and
-// with -ffast-math -Doqs=oqs_fast_math.
+// src/sorting/oqs.cpp built with -DOSTIV_SORT_BLOCK=8 -Doqs=oqs_block8,
+// with -ffast-math -Doqs=oqs_fast_math, and with its plain C++ path and
+// -ffast-math -Doqs=oqs_scalar_fast_math.
 extern "C" void oqs_block8(double *x, int lo, int hi);
 extern "C" void oqs_fast_math(double *x, int lo, int hi);
+extern "C" void oqs_scalar_fast_math(double *x, int lo, int hi);
 
 namespace {
 
 const int kGuard = 8;
 const std::uint64_t kGuardBits = 0x7ff4deadbeef0000ULL;  // a NaN with a payload
 
-std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double from_bits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-double special(unsigned k)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    const double big = std::numeric_limits<double>::max();
-    const double table[] = {
-        0.0, -0.0, inf, -inf,
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-        from_bits(0x7ff00000000007a2ULL),  // R's NA_real_ (a signalling pattern)
-        from_bits(0x7ff8000000000001ULL),
-        big, -big, std::numeric_limits<double>::denorm_min(),
-        -std::numeric_limits<double>::denorm_min(),
-        std::numeric_limits<double>::min(), 0.5, -0.5, 1e300,
-    };
-    return table[k % (sizeof table / sizeof table[0])];
-}
+using ostiv_fuzz::bits;
 
 [[noreturn]] void fail(const char *what, int lo, int hi, int n)
 {
@@ -87,27 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 4)
         return 0;
     const unsigned a = data[0] | (data[1] << 8), b = data[2] | (data[3] << 8);
-    std::vector<double> values;
-    for (std::size_t i = 4; i < size;) {
-        const unsigned c = data[i++];
-        if (c < 96) {
-            values.push_back(static_cast<double>(static_cast<int>(c % 7) - 3));
-        } else if (c < 160) {
-            values.push_back(special(c - 96));
-        } else if (size - i >= 8) {
-            std::uint64_t u;
-            std::memcpy(&u, data + i, sizeof u);
-            values.push_back(from_bits(u));
-            i += 8;
-        }
-    }
+    const std::vector<double> values = ostiv_fuzz::decodeValues(data + 4, size - 4);
     const int n = static_cast<int>(values.size());
 
     // lo in 1..n; hi from lo - 2 to n, so empty and one-value ranges occur.
     const int lo = 1 + static_cast<int>(a % static_cast<unsigned>(n > 0 ? n : 1));
     const int hi = lo - 2 + static_cast<int>(b % static_cast<unsigned>(n - lo + 3));
 
-    std::vector<double> buf(static_cast<std::size_t>(n) + 2 * kGuard, from_bits(kGuardBits));
+    std::vector<double> buf(static_cast<std::size_t>(n) + 2 * kGuard, ostiv_fuzz::fromBits(kGuardBits));
     std::copy(values.begin(), values.end(), buf.begin() + kGuard);
     const std::vector<double> before = buf;
     double *x = buf.data() + kGuard;  // x[0] is position 1
@@ -152,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         {oqs, "the arrangement differs from the scans'"},
         {oqs_block8, "with blocks of 8, the arrangement differs from the scans'"},
         {oqs_fast_math, "with -ffast-math, the arrangement differs from the scans'"},
+        {oqs_scalar_fast_math,
+         "plain path with -ffast-math, the arrangement differs from the scans'"},
     };
     for (const auto &b : builds) {
         std::vector<double> other = before;
