@@ -278,17 +278,18 @@ solve_location <- function(x, m0, s, maxit, tol) {
     c(m0 + r[1] * s, used, r[3])
 }
 
-# Whether robLoc's native iteration ended within tol of the root: one more
-# pass must take a step within tol (in units of the scale).  With a given
-# scale, which may be small against the spread of x, the iteration may crawl:
-# unless that step is far below tol, a second one gives the rate of
-# contraction, and with it the distance to the root.
+# Whether robLoc's native iteration ended within tol of the root.  With the
+# MAD as scale one more pass must take a step within tol (in units of the
+# scale): the iteration contracts fast there.  A given scale may be small
+# against the spread of x, where psi is +-1 to the last bit for most values,
+# the native sums are flat and their steps say nothing; there the estimate
+# is certified with the evaluation in R, which keeps the tails: a change of
+# sign tol either side of it (or at the resolution of doubles near it).
 robLoc_converged <- function(x, est, scale, tol, given) {
+    if (given) {
+        h <- tol * scale + 0x1p-51 * abs(est)
+        return(accurate_psi(x, est - h, scale) >= 0 && accurate_psi(x, est + h, scale) <= 0)
+    }
     step <- (.Call(C_robLoc_c, x, est, scale, 1L, -1) - est) / scale
-    if (is.na(step) || abs(step) > tol) return(FALSE)
-    if (!given || abs(step) <= 1e-3 * tol) return(TRUE)
-    nxt <- est + step * scale
-    rate <- ((.Call(C_robLoc_c, x, nxt, scale, 1L, -1) - nxt) / scale) / step
-    # The distance to the root is about step / (1 - rate).
-    !is.na(rate) && rate < 1 && abs(step) / (1 - max(rate, 0)) <= 5 * tol
+    !is.na(step) && abs(step) <= tol
 }
