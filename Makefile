@@ -1,4 +1,5 @@
-# make demo   install the package and run it on shipped samples
+# make demo   install the package with its guide and run it on shipped samples
+#             (make demo LIB=dir installs into the library dir instead of R's)
 # make check  every test: native, R CMD check, exact builds, memory, fuzzing
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks; writes BENCHMARKS.md and its plot
@@ -9,6 +10,7 @@
 # Everything built goes under $(BUILD).
 
 BUILD = build
+LIB =
 
 .PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
         check-exact check-memory check-fuzz clean
@@ -17,8 +19,7 @@ all: check
 
 demo:
 	tools/install-deps demo
-	R CMD INSTALL --preclean --clean .
-	Rscript tools/demo.R
+	tools/demo $(BUILD) $(LIB)
 
 check: deps-check check-native check-package check-exact check-memory check-fuzz
 	@echo "make check: all passed"
