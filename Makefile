@@ -4,6 +4,7 @@
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks; writes BENCHMARKS.md and its plot
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
+#             (make simulate REPLICATES=n for another number of samples per n)
 # make guide  renders the vignette to build/guide and the README's figure
 #
 # Each first installs the Debian packages it needs (tools/install-deps).
@@ -11,6 +12,8 @@
 
 BUILD = build
 LIB =
+# Samples per n for make simulate: 1e5 takes about 16 minutes on 2 idle cores.
+REPLICATES = 100000
 
 .PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
         check-exact check-memory check-fuzz clean
@@ -53,7 +56,7 @@ bench:
 
 simulate:
 	tools/install-deps simulate
-	tools/simulate $(BUILD)
+	tools/simulate $(BUILD) $(REPLICATES)
 
 guide:
 	tools/install-deps guide
