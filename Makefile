@@ -12,8 +12,9 @@
 
 BUILD = build
 LIB =
-# Samples per n for make simulate: 1e5 takes about 16 minutes on 2 idle cores.
-REPLICATES = 100000
+# Samples per n for make simulate: 5e4 take 858 s of CPU, about 7.5 minutes
+# on 2 idle cores (30 minutes on 2 cores shared with other jobs).
+REPLICATES = 50000
 
 .PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
         check-exact check-memory check-fuzz clean

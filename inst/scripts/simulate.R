@@ -8,7 +8,7 @@
 # system.file("scripts", "simulate.R", package = "ostiv"); `make simulate`
 # runs it from the sources and writes inst/extdata/small-samples.csv.
 #
-# For each n it draws REPLICATES samples (default 1e5) of n values from
+# For each n it draws REPLICATES samples (default 5e4) of n values from
 # N(0, 1), and for each contamination rate p and outlier shift s it turns
 # each value into an outlier, z + s (so from N(s, 1)), with probability p
 # (so the number of outliers in a sample is binomial).  Rate 0 is the normal
@@ -48,7 +48,7 @@ suppressPackageStartupMessages({
 
 args <- commandArgs(trailingOnly = TRUE)
 out <- if (length(args) >= 1) args[1] else "small-samples.csv"
-R <- if (length(args) >= 2) as.integer(args[2]) else 100000L
+R <- if (length(args) >= 2) as.integer(args[2]) else 50000L
 cores <- if (length(args) >= 3) as.integer(args[3]) else 2L
 seed <- 20261216L
 batches <- 50L
