@@ -1,16 +1,22 @@
-# make demo   install the package and run it on shipped samples
+# make demo   install the package with its guide and run it on shipped samples
+#             (make demo LIB=dir installs into the library dir instead of R's)
 # make check  every test: native, R CMD check, exact builds, other
 #             architectures, threads, memory, fuzzing
 # make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks; writes BENCHMARKS.md and its plot
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
+#             (make simulate REPLICATES=n for another number of samples per n)
 # make guide  renders the vignette to build/guide and the README's figure
 #
 # Each first installs the Debian packages it needs (tools/install-deps).
 # Everything built goes under $(BUILD).
 
 BUILD = build
+LIB =
+# Samples per n for make simulate: 5e4 take 858 s of CPU, about 7.5 minutes
+# on 2 idle cores (30 minutes on 2 cores shared with other jobs).
+REPLICATES = 50000
 
 .PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
         check-exact check-arch check-threads check-memory check-fuzz fuzz-long clean
@@ -19,8 +25,7 @@ all: check
 
 demo:
 	tools/install-deps demo
-	R CMD INSTALL --preclean --clean .
-	Rscript tools/demo.R
+	tools/demo $(BUILD) $(LIB)
 
 check: deps-check check-native check-package check-exact check-arch check-threads \
        check-memory check-fuzz
@@ -66,7 +71,7 @@ bench:
 
 simulate:
 	tools/install-deps simulate
-	tools/simulate $(BUILD)
+	tools/simulate $(BUILD) $(REPLICATES)
 
 guide:
 	tools/install-deps guide

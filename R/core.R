@@ -102,7 +102,7 @@ loc_one <- function(x, n, mu, d, scale, maxit, tol, call) {
         s <- scale
     } else {
         # Below 4 values the MAD is no scale to hold fixed: one outlier among
-        # 3 carries the M-estimate far past the median (scripts/small-n.R).
+        # 3 carries the M-estimate far past the median (inst/scripts/small-n.R).
         if (n < 4L) return(c(mu, 1))
         if (is.nan(d)) fail_native(call)
         # 0: more than half of the values tie.  Inf: half or more are
@@ -173,7 +173,7 @@ scale_one <- function(x, n, mu, d, ties, given, maxit, tol, call) {
         if (!is.finite(mu)) return(c(NaN, 1))
         # Below 4 values the M-estimate, like the MAD, collapses to 0
         # whenever two values tie; the ADM is far more efficient there and
-        # does not (scripts/small-n.R).
+        # does not (inst/scripts/small-n.R).
         if (n < 4L) return(c(adm_scale(x, mu), 1))
     }
     if (is.nan(d)) fail_native(call)

@@ -101,7 +101,16 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     }
     if (n == 0L) return(NA_real_)
     mu <- .Call(C_median_c, x)
-    d <- if (is.null(scale)) .Call(C_mad_c, x, mu, 1) else NA_real_
+    d <- NA_real_
+    if (is.null(scale)) {
+        d <- .Call(C_mad_c, x, mu, 1)
+        # loc_core's common case, settled here as it settles it, with the
+        # step tolerance of loc_step_tol() written out: a call of either
+        # would cost a sizeable share of robLoc on ten values.
+        s <- d * mad_constant
+        if (n >= 4L && s > 0x1p-900 && s < 0x1p900 && missing(maxit))
+            return(.Call(C_robLoc_c, x, mu, s, maxit, tol * s * 0.25 + 0x1p-51 * abs(mu)))
+    }
     loc_core(list(x), n, mu, d, scale, maxit, tol, !missing(maxit), "robLoc", sys.call())
 }
 

@@ -3,7 +3,7 @@
 # On normal samples of few values madn and robScale fall short of the
 # standard deviation on average (robScale by 24% at n = 4).  The factor for
 # n values is 1 over the Monte Carlo mean of the estimate on standard normal
-# samples of that size (tools/finite-corr.R writes the table in
+# samples of that size (inst/scripts/finite-corr.R writes the table in
 # R/finite_corr_table.R); past the table a formula in 1/n fitted to it takes
 # over.  A single value has no spread to correct: its factor is 1.
 # Vectorised over n.

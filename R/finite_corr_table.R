@@ -1,4 +1,4 @@
-# Written by tools/finite-corr.R: do not edit by hand.
+# Written by inst/scripts/finite-corr.R: do not edit by hand.
 # 1,000,000 standard normal samples per n, n = 2..30 (seed 20261216 + n); the
 # largest relative simulation error of a factor is 0.00083 (madn) and 0.00076
 # (robScale).  Past n = 30: 1 + a / n + b / n^2, fitted from n = 10 on; at

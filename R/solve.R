@@ -161,8 +161,8 @@ solve_scale <- function(xs, loc, s0, n, maxit, tol) {
     # One pass multiplies the scale by v; log(v) falls with slope about 0.36
     # in t on normal data, so the first step aims at the root directly.
     step <- fa / 0.36
-    q <- a + tol * tol          # max(tol * |the step two before|, tol^2)
     p1 <- a                    # the step before (0: none, or the guess)
+    p2 <- a                    # and the one before that
     half <- 0.5 * tol
     lim <- 16 * .Machine$double.eps * n / tol   # the least slope resolved
     xi <- xs; li <- loc; si <- s0; mi <- lim   # the same, for the samples in id
@@ -174,7 +174,7 @@ solve_scale <- function(xs, loc, s0, n, maxit, tol) {
         # step^2 / (the step two before), is: evaluate tol / 2 either side
         # of the estimate, and a change of sign brackets the root within
         # tol / 2 of it.
-        settle <- step * step <= q
+        settle <- abs(step) <= tol | step * step <= tol * abs(p2)
         b <- est + settle * half
         if (used >= maxit) break
         sb <- si * exp(b)
@@ -217,8 +217,7 @@ solve_scale <- function(xs, loc, s0, n, maxit, tol) {
         }
         a <- b
         fa <- fb
-        q <- tol * abs(p1)
-        q[q < tol * tol] <- tol * tol
+        p2 <- p1
         p1 <- if (used > 2L) step else p1
         step <- nstep
     }

@@ -38,7 +38,8 @@ madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
   \code{finite.corr = TRUE} multiplies it by the reciprocal of that mean,
   from a Monte Carlo simulation of \eqn{10^6} samples for each \eqn{n} up
   to 30 and a formula in \eqn{1/n} fitted to it beyond
-  (\file{tools/finite-corr.R} in the package sources).  The factors are
+  (the script
+  \code{system.file("scripts", "finite-corr.R", package = "ostiv")}).  The factors are
   for the default \code{center} and \code{constant}; with others they are
   applied all the same.  A single value gives 0 either way.
 

@@ -51,7 +51,8 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   value, 0.84, where the median stays at 0.42: the outlier also widens the
   MAD that serves as scale.  With one value of 4 at 10 standard deviations,
   the mean error of the estimate is 0.91 against the median's 0.42
-  (\file{tools/small-n.R} in the package sources).
+  (the script
+  \code{system.file("scripts", "small-n.R", package = "ostiv")}).
 
   \strong{Small samples and ties.}  With \code{scale = NULL}, fewer than
   four values leave no usable scale: at \eqn{n = 3} the MAD is the distance

@@ -81,8 +81,8 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   two of the values tie, and below 0.1 standard deviations in 11\% of
   normal samples and 37\% of normal samples rounded to half a standard
   deviation, against 1.5\% and 2.3\% for the ADM, whose efficiency there is
-  99\% of the standard deviation's against 48\% (\file{tools/small-n.R}
-  in the package sources).  A single value gives 0.  With a given
+  99\% of the standard deviation's against 48\% (the script
+  \code{system.file("scripts", "small-n.R", package = "ostiv")}).  A single value gives 0.  With a given
   \code{loc} the M-estimate is computed for any \eqn{n}.  Below 4 values
   no scale estimate resists an outlier: with 3 values one gross error can
   make the MAD and the M-estimate 0 (by lying next to a good value) and
@@ -94,7 +94,8 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   \eqn{n = 4} and 11\% at \eqn{n = 10}.  \code{finite.corr = TRUE}
   multiplies it by the reciprocal of that mean, from a Monte Carlo
   simulation of \eqn{10^6} samples for each \eqn{n} up to 30 and a formula
-  in \eqn{1/n} fitted to it beyond (\file{tools/finite-corr.R}).  The
+  in \eqn{1/n} fitted to it beyond (the script
+  \code{system.file("scripts", "finite-corr.R", package = "ostiv")}).  The
   factors assume \code{loc = NULL}; with a given \code{loc} they are applied
   all the same.
 

@@ -32,3 +32,19 @@ cat(strwrap(sprintf(paste(
     "(%.2f to %.2f) while the mean is %.2f."),
     mean(clean), mean(chem), sd(clean), sd(chem),
     robLoc(piece), min(piece[-3]), max(piece[-3]), mean(piece))), sep = "\n")
+
+# What the help pages point to must have been installed with the package:
+# the guide, and the scripts they cite.
+guide <- withCallingHandlers(vignette("ostiv", package = "ostiv"),
+    warning = function(w) stop("the guide was not installed: ", conditionMessage(w),
+                               call. = FALSE))
+stopifnot(inherits(guide, "vignette"),
+          file.exists(file.path(guide$Dir, "doc", guide$PDF)))
+scripts <- c("small-n.R", "finite-corr.R", "simulate.R")
+missing <- scripts[!nzchar(vapply(scripts, function(s)
+    system.file("scripts", s, package = "ostiv"), ""))]
+if (length(missing)) stop("scripts not installed: ", paste(missing, collapse = ", "))
+cat(sprintf("\nThe guide: vignette(\"ostiv\", package = \"ostiv\") (%s).\n",
+            file.path(guide$Dir, "doc", guide$PDF)))
+cat(sprintf("Scripts the help pages cite: %s.\n",
+            system.file("scripts", package = "ostiv")))

@@ -4,14 +4,20 @@
 # n values.  Up to n = N_TABLE each n has its own factor; past it the formula
 # 1 + a / n + b / n^2, fitted by weighted least squares to the factors from
 # N_FIT on, takes over, and is checked at larger n against fresh
-# simulations.  Writes R/finite_corr_table.R and prints the simulation errors.
+# simulations.  Writes the table as R code to OUT and prints the simulation
+# errors.
 #
-#   Rscript tools/finite-corr.R [samples per n]     (default 1e6)
+#   Rscript finite-corr.R [samples per n] [OUT]    (default 1e6, finite_corr_table.R)
 #
-# Run with the package installed (R_LIBS pointing at its library).
+# Run with the package installed (R_LIBS pointing at its library); installed,
+# the script is system.file("scripts", "finite-corr.R", package = "ostiv").
+# The package's own table is R/finite_corr_table.R in its sources, made from
+# their top folder by
+#   Rscript inst/scripts/finite-corr.R 1e6 R/finite_corr_table.R
 suppressPackageStartupMessages(library(ostiv))
 args <- commandArgs(trailingOnly = TRUE)
 samples <- if (length(args) >= 1) as.numeric(args[1]) else 1e6
+out_file <- if (length(args) >= 2) args[2] else "finite_corr_table.R"
 N_TABLE <- 30L
 N_FIT <- 10L
 N_CHECK <- c(40L, 60L, 100L, 200L)
@@ -65,7 +71,7 @@ checks$rel_se <- checks$se / checks$mean
 tab <- function(f) runs$factor[runs$estimator == f]
 fmt <- function(v) paste(formatC(v, digits = 17, format = "g"), collapse = ",\n        ")
 out <- c(
-    "# Written by tools/finite-corr.R: do not edit by hand.",
+    "# Written by inst/scripts/finite-corr.R: do not edit by hand.",
     sprintf("# %s standard normal samples per n, n = 2..%d (seed 20261216 + n); the",
             format(samples, scientific = FALSE, big.mark = ","), N_TABLE),
     sprintf("# largest relative simulation error of a factor is %.2g (madn) and %.2g",
@@ -83,8 +89,8 @@ out <- c(
     "finite_corr_fit <- list(",
     paste0("    madn = c(", fmt(fit$madn), "),"),
     paste0("    robScale = c(", fmt(fit$robScale), "))"))
-top <- normalizePath(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), ".."))
-writeLines(out, file.path(top, "R", "finite_corr_table.R"))
+writeLines(out, out_file)
+message("wrote ", out_file)
 
 cat("\nFactors and their relative simulation errors:\n")
 print(runs[, c("n", "estimator", "mean", "factor", "rel_se")], row.names = FALSE, digits = 5)

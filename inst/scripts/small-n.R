@@ -14,7 +14,9 @@
 # value; "collapsed" is the share of scale estimates below 0.1, a tenth of
 # the true scale.
 #
-#   Rscript tools/small-n.R [samples]      (default 1e5; seed 20261216)
+#   Rscript small-n.R [samples]      (default 1e5; seed 20261216)
+#
+# Installed, the script is system.file("scripts", "small-n.R", package = "ostiv").
 suppressPackageStartupMessages(library(ostiv))
 args <- commandArgs(trailingOnly = TRUE)
 samples <- if (length(args) >= 1) as.numeric(args[1]) else 1e5

@@ -1,0 +1,66 @@
+# What the installed package ships for its users besides the functions: the
+# citation, and the scripts that the help pages and the vignette cite, which
+# must run from the installed copy (each run here with a few samples only).
+
+test_that("citation('ostiv') gives the package with a year and the method's paper, silently", {
+    expect_silent(cit <- citation("ostiv"))
+    expect_length(cit, 2L)
+    expect_match(cit[[1]]$year, "^[0-9]{4}$")
+    expect_identical(cit[[1]]$note, paste("R package version", packageVersion("ostiv")))
+    paper <- cit[[2]]
+    expect_identical(c(paper$journal, paper$year, paper$volume, paper$number, paper$pages),
+                     c("Computational Statistics & Data Analysis", "2002", "40", "4",
+                       "741--758"))
+    expect_identical(unlist(paper$author$family), c("Rousseeuw", "Verboven"))
+})
+
+# Runs a shipped script with Rscript against the library this package was
+# loaded from; returns its output, failing on a non-zero exit.
+run_script <- function(script, args = character()) {
+    path <- system.file("scripts", script, package = "ostiv")
+    expect_true(nzchar(path), label = sprintf("%s is shipped", script))
+    lib <- dirname(find.package("ostiv"))
+    env <- paste0("R_LIBS=", paste(c(lib, .libPaths()), collapse = .Platform$path.sep))
+    out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"),
+                                    c(shQuote(path), args), stdout = TRUE, stderr = TRUE,
+                                    env = env))
+    status <- attr(out, "status")
+    expect_true(is.null(status) || status == 0L,
+                label = paste(c(script, "ran without error:", out), collapse = "\n"))
+    out
+}
+
+test_that("the scripts cited by the help pages run from the installed package", {
+    out <- run_script("small-n.R", "300")
+    for (n in 2:4) expect_true(any(grepl(sprintf("^== n = %d ", n), out)))
+    expect_true(any(grepl("^M \\(about median\\)", out)))
+
+    table_file <- tempfile(fileext = ".R")
+    on.exit(unlink(table_file))
+    run_script("finite-corr.R", c("300", shQuote(table_file)))
+    e <- new.env()
+    sys.source(table_file, envir = e)
+    for (f in c("madn", "robScale")) {
+        factors <- e$finite_corr_table[[f]]
+        expect_length(factors, 29L)  # n = 2 to 30
+        expect_true(all(is.finite(factors) & factors > 1))
+        expect_length(e$finite_corr_fit[[f]], 2L)
+    }
+})
+
+test_that("the vignette's simulation runs from the installed package and writes its grid", {
+    skip_if_not_installed("robustbase")
+    csv <- tempfile(fileext = ".csv")
+    on.exit(unlink(csv))
+    run_script("simulate.R", c(shQuote(csv), "100", "1"))
+    d <- read.csv(csv, comment.char = "#")
+    expect_setequal(unique(d$n), 3:10)
+    expect_setequal(unique(d$rate), c(0, 0.01, 0.02, 0.05, 0.1, 0.2))
+    expect_setequal(unique(d$shift[d$rate > 0]), c(3, 5, 10))
+    expect_true(all(is.na(d$shift[d$rate == 0])))
+    expect_true(all(c("med", "robLoc", "huberM", "madn", "robScale", "Qn", "scaleTau2")
+                    %in% d$estimator))
+    # one row per cell and estimator
+    expect_false(anyDuplicated(d[c("rate", "shift", "n", "kind", "estimator")]) > 0)
+    expect_true(all(is.finite(d$rmse) & d$rmse > 0))
+})
