@@ -108,7 +108,7 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
         # step tolerance of loc_step_tol() written out: a call of either
         # would cost a sizeable share of robLoc on ten values.
         s <- d * mad_constant
-        if (n >= 4L && s > 0x1p-900 && s < 0x1p900 && missing(maxit))
+        if (n >= 4L && !is.nan(s) && s > 0x1p-900 && s < 0x1p900 && missing(maxit))
             return(.Call(C_robLoc_c, x, mu, s, maxit, tol * s * 0.25 + 0x1p-51 * abs(mu)))
     }
     loc_core(list(x), n, mu, d, scale, maxit, tol, !missing(maxit), "robLoc", sys.call())

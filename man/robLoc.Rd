@@ -23,8 +23,10 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   \item{maxit}{the largest number of iterations: a single whole number from
     0 to \code{.Machine$integer.max}.  0 returns the median.}
   \item{tol}{a single positive finite number: the accuracy of the result,
-    relative to the scale.  The iteration stops once a step is no larger
-    than \code{tol * scale} in absolute value.}
+    relative to the scale (see \sQuote{Solved to \code{tol}}).  A \code{tol}
+    below \eqn{2^{-46}}{2^-46} (about \eqn{1.4 \times 10^{-14}}{1.4e-14}),
+    closer than the sums in double precision resolve the root, is taken as
+    \eqn{2^{-46}}{2^-46}.}
 }
 \details{
   The estimate \eqn{T} solves
@@ -66,13 +68,20 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
 
   \strong{Solved to \code{tol}.}  With the MAD as scale the iteration
   contracts fast (at least half of the values lie within a MAD of the
-  median), and it ends within \code{tol * scale} of the root.  With a given
-  scale or an explicit \code{maxit}, one or two more passes check the
-  distance to the root, and where it is too large (a scale small against
-  the spread of the values makes the iteration crawl; \code{maxit} may stop
-  it) a secant search with bisection as a safeguard finishes the work, with
-  the equation evaluated in R to full precision where the sums in double
-  precision cannot resolve the root.
+  median).  It stops once a step is within \code{tol / 4} of the scale,
+  which leaves the estimate within \code{tol * scale} of the root wherever
+  the iteration contracts by a factor up to 0.8.  That is a measured bound,
+  not a certificate: against roots found in 256-bit arithmetic
+  (\file{tools/roots.R} in the package sources), none of 20,000 normal
+  samples of 4 to 10 values, nor of the near-tie samples of the tests, is
+  more than \code{tol * scale} off; the worst is about \code{0.55 * tol}.
+  With an explicit \code{maxit} one more pass checks the step there.  With
+  a given scale, which may be small against the spread of the values (the
+  iteration then crawls, and \eqn{\psi}{psi} is \eqn{\pm 1}{+-1} to the last
+  bit for most values), the estimate is certified: the equation, evaluated
+  in R to full precision, changes sign within \code{tol * scale} either
+  side of it.  Where a check fails, a secant search with bisection as a
+  safeguard finishes the work, certified the same way.
 
   \strong{Iterations.}  \code{maxit} bounds the passes of the iteration,
   and those of the search that finishes it.  When they stop short of

@@ -24,8 +24,10 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
     estimating equation): a single whole number from 0 to
     \code{.Machine$integer.max}.  0 returns the start value.}
   \item{tol}{a single positive finite number: the relative accuracy of the
-    result.  The search stops once its last step changes the scale by a
-    factor within \code{tol} of 1.}
+    result, which is certified within \code{tol} of the root (see
+    \sQuote{How it is solved}).  A \code{tol} below \eqn{2^{-46}}{2^-46}
+    (about \eqn{1.4 \times 10^{-14}}{1.4e-14}), closer than the sums in double
+    precision resolve the root, is taken as \eqn{2^{-46}}{2^-46}.}
   \item{finite.corr}{\code{TRUE} or \code{FALSE}: multiply by a
     small-sample factor that makes the estimate unbiased for the standard
     deviation of normal samples?  See \sQuote{Small samples}.}
@@ -49,11 +51,18 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   slowly where two middle values almost tie at even \eqn{n}, so instead
   each pass serves as one evaluation of \eqn{\log v}{log(v)} as a function
   of \eqn{\log S}{log(S)}, and a secant search with bisection as a safeguard
-  finds its root, in about five passes on ordinary data.  Where the sums in
-  double precision cannot resolve the root (middle values within about
-  \eqn{10^{-7}} of the scale of each other), the equation is evaluated again
-  in R with every \eqn{\rho} near 1 computed as
-  \eqn{1 - \mathrm{sech}^2}{1 - sech^2}, which keeps its precision.
+  finds its root.  The result is certified: the search ends only once two
+  evaluations of opposite sign, no more than \code{tol} (relatively) either
+  side of the estimate, bracket the root, so that the estimate is within
+  \code{tol} of it.  That takes six or seven passes on ordinary data (the
+  last two settle the bracket).  Where the sums in double precision cannot
+  resolve the root (middle values within about \eqn{10^{-7}} of the scale
+  of each other), the equation is evaluated again in R with every
+  \eqn{\rho} near 1 computed as \eqn{1 - \mathrm{sech}^2}{1 - sech^2},
+  which keeps its precision.  Against roots found in 256-bit arithmetic
+  (\file{tools/roots.R} in the package sources), none of 20,000 normal
+  samples of 4 to 10 values is more than \code{tol} off; the worst is
+  \code{0.5 * tol}.
 
   \strong{Iterations.}  If \code{maxit} evaluations do not reach
   \code{tol}, the scale after the last one is returned with a warning of
@@ -110,9 +119,14 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   the start value, so the result does not depend on the units of
   \code{x}: \code{robScale(x * 2^k)} is \code{robScale(x) * 2^k} to the bit
   for every \code{k} that keeps the values and the scale normal doubles.
-  Samples whose scale lies beyond \eqn{2^{\pm 900}}{2^(+-900)} are
-  solved after exact scaling by a power of two, and samples of subnormal
-  numbers give a finite estimate, to the precision their values carry.
+  Samples whose scale lies beyond \eqn{2^{\pm 900}}{2^(+-900)}, or whose
+  MAD or deviations overflow, are solved after exact scaling by a power of
+  two, so this holds at both ends of the double range wherever the
+  estimate is finite (\code{robScale(b * 2^1023)} is
+  \code{robScale(b) * 2^1023} for a sample \code{b} of moderate scale), and
+  samples of subnormal numbers give a finite estimate, to the precision
+  their values carry.  The ADM of fewer than 4 values is worked out the same
+  way.
 
   \strong{Errors.}  Errors are conditions of class \code{ostiv_error} and
   \code{ostiv_error_argument} (a refused argument) or
