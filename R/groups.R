@@ -48,10 +48,7 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
             from <- if (last[k] == 0L) 1L else ends[last[k]] + 1L
             list(y = y[from:ends[last[k + 1L]]], lens = lens[g])
         })
-        # The call travels boxed in a list: future.apply hands the extra
-        # arguments on through do.call(), which would evaluate a bare call.
-        parts <- future.apply::future_lapply(pieces, function(p, boxed_call, ...)
-            locscale_chunk(p$y, p$lens, ..., call = boxed_call[[1L]]), maxit = maxit,
+        parts <- future.apply::future_lapply(pieces, locscale_piece, maxit = maxit,
             tol = tol, explicit = explicit, finite.corr = finite.corr,
             boxed_call = list(call))
         loc <- unlist(lapply(parts, `[[`, "loc"), use.names = FALSE)
@@ -79,6 +76,22 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
 # given once, by the caller).
 locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
     G <- length(lens)
+    # Blocks of a few thousand groups: the rounds of solve_scale work on
+    # vectors as long as a block, which then stay in the caches, and the
+    # garbage they leave is collected young.
+    size <- 4096L
+    if (G > size) {
+        ends <- cumsum(lens)
+        parts <- lapply(seq(1L, G, by = size), function(a) {
+            b <- min(a + size - 1L, G)
+            from <- if (a == 1L) 1L else ends[a - 1L] + 1L
+            locscale_chunk(y[seq.int(from, length.out = ends[b] - from + 1L)], lens[a:b],
+                           maxit, tol, explicit, finite.corr, call)
+        })
+        return(list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
+                    scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
+                    short = any(vapply(parts, `[[`, NA, "short"))))
+    }
     loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
@@ -105,6 +118,14 @@ locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
     }
     list(loc = loc, scale = scale, short = short)
 }
+
+# locscale_chunk on one piece of a parallel run.  It is defined here, not
+# inside robLocScale: a function travels to the workers with its
+# environment, and robLocScale's holds all of the data.  The call travels
+# boxed in a list: future.apply hands the extra arguments on through
+# do.call(), which would evaluate a bare call.
+locscale_piece <- function(p, maxit, tol, explicit, finite.corr, boxed_call)
+    locscale_chunk(p$y, p$lens, maxit, tol, explicit, finite.corr, boxed_call[[1L]])
 
 # How many workers of the user's future plan to use: 1 unless future.apply
 # is installed, the plan has more than one worker, and there are groups
@@ -143,9 +164,16 @@ grouped_layout <- function(x, by, na.rm, call) {
                          length(key)), call)
         keys[[k]] <- key
         # The codes split() gives: the factor's own, or those of as.factor().
-        # Integers make the same levels in the same order without the detour
-        # through character strings.
-        if (is.integer(key) && !is.factor(key)) {
+        # Integers, and doubles that are whole numbers below 1e15 (which
+        # as.character() keeps apart), make the same levels in the same
+        # order without the detour through character strings; a lone such
+        # key is its own code.
+        plain <- !is.object(key) && (is.integer(key) || (is.double(key) &&
+            isTRUE(all(abs(key) < 1e15 & key == trunc(key), na.rm = TRUE))))
+        if (plain && length(keys) == 1L) {
+            f <- key
+            nlev <- NA
+        } else if (plain) {
             lev <- sort.int(unique.default(key))
             f <- match(key, lev)
             nlev <- length(lev)
@@ -158,29 +186,39 @@ grouped_layout <- function(x, by, na.rm, call) {
         code <- if (is.null(code)) f else code + (f - 1L) * size
         size <- size * nlev
     }
-    # Non-empty groups in order; values with an NA key belong to none.
-    keep <- !is.na(code)
-    present <- sort.int(unique.default(code[keep]))
-    g <- match(code, present)
-    G <- length(present)
-    first <- match(seq_len(G), g)
+    # The values in the order of their codes (a stable radix sort keeps each
+    # group's values in their order); values with an NA key, sorted last,
+    # belong to no group.  Each run of one code is a non-empty group.
+    o <- order(code, method = "radix")
+    m <- sum(!is.na(code))
+    o <- o[seq_len(m)]
+    top <- if (m) max(code, na.rm = TRUE) else 0
+    if (m && min(code, na.rm = TRUE) >= 1 && top <= 2 * m + 1e6) {
+        # Codes of a moderate range, as factors give: count them.
+        lens <- tabulate(code, top)
+        lens <- lens[lens > 0L]
+    } else {
+        sc <- code[o]
+        lens <- diff(c(if (m) c(1L, which(sc[-1L] != sc[-m]) + 1L), m + 1L))
+    }
+    G <- length(lens)
+    first <- o[cumsum(lens) - lens + 1L]
     keycols <- lapply(keys, function(key) {
         v <- key[first]
         if (is.null(dim(key))) v else as.vector(v)
     })
     names(keycols) <- nm
 
-    nax <- is.na(x)
+    y <- x[o]
+    total <- lens
     missing <- integer(0)
-    total <- tabulate(g, G)
-    if (any(nax & keep)) {
-        if (!na.rm) missing <- unique(g[nax & keep])
-        keep <- keep & !nax
+    nay <- is.na(y)
+    if (any(nay)) {
+        g <- rep.int(seq_len(G), lens)[nay]
+        if (!na.rm) missing <- unique(g)
+        lens <- lens - tabulate(g, G)
+        y <- y[!nay]
     }
-    g <- g[keep]
-    y <- x[keep]
-    o <- order(g, method = "radix")
-    lens <- tabulate(g, G)
-    list(y = y[o], lens = lens, n = if (na.rm) lens else total, keys = keycols,
+    list(y = y, lens = lens, n = if (na.rm) lens else total, keys = keycols,
          missing = missing)
 }
