@@ -19,13 +19,13 @@
 
 #if defined(__clang__)
 // "precise" first: it re-enables contraction within statements.  clang 14
-// takes float_control only on targets with strict floating point (x86-64,
-// not aarch64), and warns elsewhere; the fp pragmas after it hold on every
-// target, so that -ffast-math cannot reassociate the sums or fuse there.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wignored-pragmas"
+// takes float_control only on targets with strict floating point (x86, not
+// aarch64) and warns about it elsewhere, so it is given on x86 alone; the fp
+// pragmas after it hold on every target, so that -ffast-math cannot
+// reassociate the sums or fuse there.
+#if defined(__x86_64__) || defined(__i386__)
 #pragma float_control(precise, on)
-#pragma clang diagnostic pop
+#endif
 #pragma STDC FP_CONTRACT OFF
 #pragma clang fp reassociate(off)
 #pragma clang fp contract(off)
