@@ -41,6 +41,7 @@ secant_root <- function(f, t, ft, step, tol, budget) {
     width <- Inf
     since <- 0                 # steps since the bracket last halved
     est <- NA_real_            # the estimate that an aimed step checks
+    half <- if (tol < 1) 0.5 * tol else 0.5   # (no further than a unit)
     repeat {
         if (is.na(ft)) return(c(NaN, used, 0, slope))
         if (ft > 0) lo <- t else if (ft < 0) hi <- t else return(c(t, used, 1, slope))
@@ -65,11 +66,11 @@ secant_root <- function(f, t, ft, step, tol, budget) {
             }
         }
         est <- NA_real_
-        if (abs(tn - t) <= 0.5 * tol) {
+        if (abs(tn - t) <= half) {
             # Close enough to settle: aim tol / 2 past the estimate, towards
             # the root as seen from t.
             est <- tn
-            tn <- if (ft > 0) tn + 0.5 * tol else tn - 0.5 * tol
+            tn <- if (ft > 0) tn + half else tn - half
             if (!(tn > lo && tn < hi)) tn <- 0.5 * (lo + hi)
         }
         if (used >= budget) return(c(if (is.na(est)) tn else est, used, 0, slope))
@@ -163,7 +164,8 @@ solve_scale <- function(xs, loc, s0, n, maxit, tol) {
     step <- fa / 0.36
     p1 <- a                    # the step before (0: none, or the guess)
     p2 <- a                    # and the one before that
-    half <- 0.5 * tol
+    # (A tol beyond 1, a factor of e, brackets no closer than that.)
+    half <- if (tol < 1) 0.5 * tol else 0.5
     lim <- 16 * .Machine$double.eps * n / tol   # the least slope resolved
     xi <- xs; li <- loc; si <- s0; mi <- lim   # the same, for the samples in id
     used <- 1L
@@ -202,7 +204,8 @@ solve_scale <- function(xs, loc, s0, n, maxit, tol) {
         # goes on where its steps shrink on a slope that the native sums
         # resolve; the rest (a flat stretch, NaN, ill-conditioned) goes to a
         # search of its own, from b.
-        fin <- settle & fp * fb <= 0
+        fin <- fp * fb <= 0
+        fin <- settle & !is.na(fin) & fin
         go <- slope >= mi & abs(nstep) < 4 * abs(b - a)
         if (any(fin) || anyNA(go) || !all(go)) {
             go <- !fin & !is.na(go) & go

@@ -126,3 +126,15 @@ test_that("finite.corr makes robScale unbiased at the normal", {
     expect_gt(robScale(x, finite.corr = TRUE), robScale(x))
     expect_identical(robScale(7, finite.corr = TRUE), 0)
 })
+
+test_that("a tol of 1 or more still gives a finite scale, within tol of the root", {
+    # Once brackets a factor of e wide and wider broke the search: NaN.
+    x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31)
+    root <- scale_root(x)
+    for (tol in c(0.5, 1, 1e10, .Machine$double.xmax)) {
+        s <- robScale(x, tol = tol)
+        expect_true(is.finite(s) && s > 0, label = paste("tol", tol))
+        expect_lte(abs(log(s / root)), tol)
+        expect_true(is.finite(robLoc(x, tol = tol)), label = paste("tol", tol))
+    }
+})
