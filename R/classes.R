@@ -43,12 +43,7 @@ keep_time_class <- function(f, spread, env, call) {
             warning(w)
             invokeRestart("muffleWarning")
         })
-    if (!spread) {
-        class(est) <- oldClass(x)
-        if (inherits(x, "POSIXct")) attr(est, "tzone") <- attr(x, "tzone")
-        if (inherits(x, "difftime")) attr(est, "units") <- attr(x, "units")
-        return(est)
-    }
+    if (!spread) return(as_time_of(est, x))
     if (!inherits(x, "POSIXct")) return(.difftime(est, time_unit_of(x)))
     # The units of x - center, for the values that were used.
     v <- as.double(unclass(x))
@@ -57,6 +52,14 @@ keep_time_class <- function(f, spread, env, call) {
     if (is.null(center))
         center <- if (length(v) == 0L || anyNA(v)) NA_real_ else .Call(C_median_c, v)
     time_units(.difftime(est, "secs"), auto_units(v - center))
+}
+
+# Locations est in the class of x, with its time zone or units.
+as_time_of <- function(est, x) {
+    class(est) <- oldClass(x)
+    if (inherits(x, "POSIXct")) attr(est, "tzone") <- attr(x, "tzone")
+    if (inherits(x, "difftime")) attr(est, "units") <- attr(x, "units")
+    est
 }
 
 # The unit in which the numbers of x count.

@@ -12,6 +12,11 @@
 robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
                         tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
     call <- sys.call()
+    # Dates and times: the numbers are estimated, and the locations come back
+    # in the class of x, the scales as a difftime in the units x counts in
+    # (days, the difftime's own, seconds for a POSIXct).
+    dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
+    if (!is.null(dated)) x <- unclass(x)
     if (!is.double(x)) x <- as_sample(x, call)
     check_flag(na.rm, "na.rm", call)
     explicit <- !missing(maxit)
@@ -22,14 +27,18 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
     if (length(x) > 2147483647) fail_long(call)
 
     if (is.null(by)) {
-        if (anyNA(x)) {
-            if (!na.rm) return(c(loc = NA_real_, scale = NA_real_))
-            x <- x[!is.na(x)]
+        if (na.rm) x <- x[!is.na(x)]
+        loc <- scale <- NA_real_
+        if (length(x) && !anyNA(x)) {
+            r <- locscale_chunk(x, length(x), maxit, tol, explicit, finite.corr, call)
+            if (r$short) warn_maxit("robLocScale", maxit, call)
+            loc <- r$loc
+            scale <- r$scale
         }
-        if (length(x) == 0L) return(c(loc = NA_real_, scale = NA_real_))
-        r <- locscale_chunk(x, length(x), maxit, tol, explicit, finite.corr, call)
-        if (r$short) warn_maxit("robLocScale", maxit, call)
-        return(c(loc = r$loc, scale = r$scale))
+        if (!is.null(dated))
+            return(list(loc = as_time_of(loc, dated),
+                        scale = .difftime(scale, time_unit_of(dated))))
+        return(c(loc = loc, scale = scale))
     }
 
     layout <- grouped_layout(x, by, na.rm, call)
@@ -64,6 +73,10 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
     if (length(layout$missing)) {
         loc[layout$missing] <- NA_real_
         scale[layout$missing] <- NA_real_
+    }
+    if (!is.null(dated)) {
+        loc <- as_time_of(loc, dated)
+        scale <- .difftime(scale, time_unit_of(dated))
     }
     out <- c(layout$keys, list(n = layout$n, loc = loc, scale = scale))
     structure(out, names = c(names(layout$keys), "n", "loc", "scale"),

@@ -16,7 +16,8 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
 }
 \arguments{
   \item{x}{a double, integer or logical vector (or matrix); attributes are
-    dropped, as for \code{\link{robLoc}}.}
+    dropped, as for \code{\link{robLoc}}.  A Date, POSIXct or difftime
+    keeps its class (see \sQuote{Value}).}
   \item{by}{\code{NULL} for one sample; or the grouping: a vector or
     factor as long as \code{x}, or a list or data frame of such vectors,
     as \code{\link[stats]{aggregate}(x, by = )} takes it.  A matrix as
@@ -106,6 +107,13 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   \item{loc}{the estimate of \code{robLoc};}
   \item{scale}{the estimate of \code{robScale}.}
   With no group left (every key \code{NA}) the data frame has no rows.
+
+  For a Date, POSIXct (time zone kept) or difftime (units kept) \code{x},
+  \code{loc} has the class of \code{x} and \code{scale} is a difftime in
+  the units \code{x} counts in: days for a Date, the difftime's own units,
+  seconds for a POSIXct (where \code{robScale} on one group picks units as
+  \code{stats::mad} does).  With \code{by = NULL} the two then come as a
+  list, \code{list(loc = , scale = )}.
 }
 \seealso{
   \code{\link{robLoc}}, \code{\link{robScale}};
