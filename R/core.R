@@ -13,7 +13,10 @@
 # settled for all samples at once with vector operations; the rest go one by
 # one through loc_one() and scale_one(), which hold every case.  Where an
 # estimate stops short of tol within maxit passes, one warning of class
-# ostiv_warning_maxit names `fname` and the user's `call`.
+# ostiv_warning_maxit names `fname` and the user's `call` (robLocScale
+# gathers these into one of its own).  robLoc settles the location's common
+# case inline, exactly as loc_core does: a call of loc_core costs a sizeable
+# share of robLoc on ten values.
 
 # 1.4826 = 1 / qnorm(3/4), rounded as stats::mad does: the MAD then estimates
 # the standard deviation at the normal.
