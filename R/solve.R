@@ -10,9 +10,10 @@
 #
 # A scale is returned only once it is certified: the estimating function is
 # monotone, so two evaluations of opposite sign no more than tol apart
-# bracket the root, and an estimate between them is within tol of it.  The
-# secant's last step is taken a little past its target (tol / 2) so that,
-# as a rule, the one evaluation there closes the bracket.
+# bracket the root, and an estimate between them is within tol of it.
+# solve_scale's rounds settle with one evaluation tol / 2 either side of the
+# estimate; secant_root aims its last step tol / 2 past its target, so that
+# the one evaluation there, with the last one, closes the bracket.
 #
 # Everything here works in relative units: the scale as t = log(S / s0), the
 # location as u = (m - m0) / s, so that scaling x by a power of two scales
