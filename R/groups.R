@@ -201,28 +201,37 @@ grouped_layout <- function(x, by, na.rm, call) {
     }
     # The values in the order of their codes (a stable radix sort keeps each
     # group's values in their order); values with an NA key, sorted last,
-    # belong to no group.  Each run of one code is a non-empty group.
-    o <- order(code, method = "radix")
-    m <- sum(!is.na(code))
-    o <- o[seq_len(m)]
+    # belong to no group.  Each run of one code is a non-empty group.  Data
+    # already sorted by group (is.unsorted is NA where a key is) stay as
+    # they are: o = NULL, the identity, saves the copies of the order and of
+    # x, the larger part of the grouping then.
+    sorted <- identical(is.unsorted(code), FALSE)
+    o <- NULL
+    m <- length(code)
+    if (!sorted) {
+        o <- order(code, method = "radix")
+        m <- sum(!is.na(code))
+        o <- o[seq_len(m)]
+    }
     top <- if (m) max(code, na.rm = TRUE) else 0
     if (m && min(code, na.rm = TRUE) >= 1 && top <= 2 * m + 1e6) {
         # Codes of a moderate range, as factors give: count them.
         lens <- tabulate(code, top)
         lens <- lens[lens > 0L]
     } else {
-        sc <- code[o]
+        sc <- if (sorted) code else code[o]
         lens <- diff(c(if (m) c(1L, which(sc[-1L] != sc[-m]) + 1L), m + 1L))
     }
     G <- length(lens)
-    first <- o[cumsum(lens) - lens + 1L]
+    first <- cumsum(lens) - lens + 1L
+    if (!sorted) first <- o[first]
     keycols <- lapply(keys, function(key) {
         v <- key[first]
         if (is.null(dim(key))) v else as.vector(v)
     })
     names(keycols) <- nm
 
-    y <- x[o]
+    y <- if (sorted) x else x[o]
     total <- lens
     missing <- integer(0)
     nay <- is.na(y)

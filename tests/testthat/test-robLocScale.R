@@ -86,10 +86,18 @@ test_that("every group's estimates are robLoc's and robScale's on it alone, to t
         list(na.rm = TRUE, maxit = 200L, tol = 1e-10, finite.corr = TRUE),
         list(maxit = 80L, tol = 1e-3),
         list(maxit = 0L))
+    # The same groups one after another, as data sorted by group come: the
+    # grouping then keeps x as it is, without a sort.
+    shapes <- group_shapes()
+    sorted_x <- unlist(shapes, use.names = FALSE)
+    sorted_g <- rep(seq_along(shapes), lengths(shapes))
     for (a in arg_sets) {
         label <- deparse(a)
         do.call(expect_groups, c(list(d$x, d$g), a, label = paste("integer keys", label)))
         do.call(expect_groups, c(list(d$x, d$name), a, label = paste("names", label)))
+        do.call(expect_groups, c(list(sorted_x, sorted_g), a, label = paste("sorted keys", label)))
+        do.call(expect_groups, c(list(sorted_x, as.double(sorted_g)), a,
+                                 label = paste("sorted double keys", label)))
     }
     # n counts the values used: all of them with na.rm = FALSE (loc and scale
     # are then NA), the non-missing ones with na.rm = TRUE (none: NA again).
