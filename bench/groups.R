@@ -72,6 +72,45 @@ grouped <- list(
 grouped_fun <- setNames(c("ostiv::robLocScale", "ostiv::robLoc, ostiv::robScale", "stats::median"),
                         names(grouped))
 shapes <- data.frame(groups = c(1e5, 1e5, 1e4) * scale_groups, size = c(6L, 10L, 100L))
+
+# The floor of the grouped job: only the native calls that robLocScale makes
+# for each group of y (a median, a MAD, the location iteration, and the
+# passes of the scale search), in a compiled loop over split(y, g), with
+# nothing else of R around them.  The number of scale passes is counted on
+# the same groups, with robLocScale's own code run against a .Call that
+# counts them.
+ns <- asNamespace("ostiv")
+scale_passes <- function(y, g) {
+    counting <- new.env(parent = ns)
+    counting$passes <- 0
+    counting$.Call <- function(.NAME, ...) {
+        if (identical(.NAME, ns$C_robScale_c)) passes <<- passes + 1
+        base::.Call(.NAME, ...)
+    }
+    environment(counting$.Call) <- counting
+    for (f in c("locscale_chunk", "scale_core", "scale_one", "solve_scale", "scale_search"))
+        assign(f, `environment<-`(get(f, ns), counting), envir = counting)
+    lens <- as.vector(table(g))
+    counting$locscale_chunk(y[order(g)], lens, 80L, sqrt(.Machine$double.eps), FALSE, FALSE,
+                            quote(robLocScale()))
+    counting$passes
+}
+bare_calls <- compiler::cmpfun(function(y, g, passes) {
+    xs <- split(y, g)
+    G <- length(xs)
+    extra <- passes - G * (passes %/% G)   # groups that take one pass more
+    loc <- scale <- numeric(G)
+    tol <- sqrt(.Machine$double.eps)
+    for (i in seq_len(G)) {
+        x <- xs[[i]]
+        m <- .Call(ns$C_median_c, x)
+        s <- .Call(ns$C_mad_c, x, m, 1) * 1.4826
+        loc[i] <- .Call(ns$C_robLoc_c, x, m, s, 80L, tol * s * 0.25 + 0x1p-51 * abs(m))
+        for (p in seq_len(passes %/% G + (i <= extra)))
+            scale[i] <- .Call(ns$C_robScale_c, x, m, s, 1L, -1)
+    }
+    list(loc, scale)
+})
 set.seed(20270121)
 for (s in seq_len(nrow(shapes))) {
     k <- shapes$groups[s]
@@ -83,14 +122,21 @@ for (s in seq_len(nrow(shapes))) {
     two <- grouped[[2]](y, g)
     if (!identical(one$loc, unname(two[[1]])) || !identical(one$scale, unname(two[[2]])))
         stop("robLocScale differs from the per-group calls, groups of ", size)
-    cpu <- matrix(NA_real_, 7, length(grouped), dimnames = list(NULL, names(grouped)))
+    passes <- scale_passes(y, g)
+    if (!identical(bare_calls(y, g, passes)[[1L]], one$loc))
+        stop("the bare calls do not repeat robLocScale's location iteration, groups of ", size)
+    runs <- c(grouped, list("the bare native calls" = function(y, g) bare_calls(y, g, passes)))
+    cpu <- matrix(NA_real_, 7, length(runs), dimnames = list(NULL, names(runs)))
     for (i in seq_len(nrow(cpu)))
-        for (r in names(grouped)) {
+        for (r in names(runs)) {
             gc(verbose = FALSE)
-            cpu[i, r] <- process_time(function() grouped[[r]](y, g))
+            cpu[i, r] <- process_time(function() runs[[r]](y, g))
         }
     for (r in names(grouped))
         add("grouped", r, grouped_fun[[r]], median(cpu[, r]), k, nrow(cpu), size = size)
+    # fun: the mean number of scale passes a group
+    add("floor", "the bare native calls", format(passes / k), median(cpu[, length(runs)]),
+        k, nrow(cpu), size = size)
     message(sprintf("grouped done: %g groups of %d", k, size))
 }
 rm(y, g, one, two)
@@ -204,6 +250,23 @@ for (round in 1:3) {
     }
     message(sprintf("cores: round %d done", round))
 }
+# The most two processes gain on this machine, whatever the code: each
+# worker makes K / 2 groups of its own and estimates them, both at once, so
+# there is no transfer and no serial part.  The gain over the sequential
+# run of K groups bounds any run on 2 workers; where it is below 2, the
+# workers slow each other (shared caches, or a core shared with other work).
+half_job <- function(i, K) {
+    g <- rep(seq_len(K / 2), each = 6)
+    y <- rnorm(length(g))
+    t0 <- proc.time()[["elapsed"]]
+    ostiv::robLocScale(y, by = g)
+    proc.time()[["elapsed"]] - t0
+}
+if (have_future) {
+    w <- vapply(1:3, function(round) unlist(future.apply::future_lapply(1:2, half_job, K = K,
+                                                                        future.seed = TRUE)),
+                numeric(2))
+}
 if (have_future) future::plan(future::sequential)
 for (key in names(times)) {
     mode <- sub("[|].*", "", key)
@@ -211,6 +274,12 @@ for (key in names(times)) {
     add("cores", run, mode, median(times[[key]]), K, length(times[[key]]),
         if (mode == "sequential") 1L else workers)
     rows[[length(rows)]]$load1 <- loads[[key]]
+}
+if (have_future) {
+    add("cores", "K / 2 groups made in each worker, both at once", "slower worker",
+        median(apply(w, 2, max)), K / 2, 3L, 2L)
+    add("cores", "K / 2 groups made in each worker, both at once", "faster worker",
+        median(apply(w, 2, min)), K / 2, 3L, 2L)
 }
 # Cutting the chunks alone: the serial part of the chunked recipe.
 cut_s <- median(vapply(1:3, function(i) elapsed(function() chunks_of(Y, G, workers))$seconds, 0))

@@ -207,6 +207,9 @@ grouped_table <- function() {
     ours <- per("ostiv::robLocScale")
     two <- per(two_calls)
     med <- per("stats::median")
+    fl <- groups[groups$part == "floor", ]
+    at <- match(paste(shapes$groups, shapes$size), paste(fl$groups, fl$size))
+    bare <- fl$seconds[at] / shapes$groups
     md_table(data.frame(
         groups = paste(format(shapes$groups, big.mark = ",", scientific = FALSE), "of", shapes$size),
         "`robLocScale` µs per group" = f3s(ours * 1e6),
@@ -214,7 +217,15 @@ grouped_table <- function() {
         "`median` idiom µs" = f3s(med * 1e6),
         "÷ two calls" = ratio(ours, two),
         "÷ `median` idiom" = ratio(ours, med),
+        "scale passes a group" = formatC(as.numeric(fl$fun[at]), digits = 2, format = "f"),
+        "bare native calls µs" = f3s(bare * 1e6),
+        "bare calls ÷ `median` idiom" = ratio(bare, med),
         check.names = FALSE))
+}
+# The most 2 workers can gain on this machine (bench/groups.R, half_job).
+ceiling_of <- function() {
+    w <- cores_time("K / 2 groups made in each worker, both at once", "slower worker")
+    cores_time("robLocScale(y, by = g)", "sequential") / w
 }
 cores_table <- function() {
     d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession"), ]
@@ -242,6 +253,15 @@ groups_section <- function() {
           "groups, median of 7 runs that alternate between the three; the",
           "estimates of `robLocScale` are checked identical to the two calls'",
           "first."), 76),
+      "",
+      strwrap(paste(
+          "The last three columns give the floor of the job in R: the mean",
+          "number of passes robLocScale's scale search makes a group (counted",
+          "by running its own code against a counting `.Call`), and the time of",
+          "a compiled loop over `split(y, g)` that makes only the native calls",
+          "robLocScale makes for each group (median, MAD, the location",
+          "iteration, that many scale passes) and nothing else.  Its locations",
+          "are checked identical to robLocScale's."), 76),
       "",
       grouped_table(),
       "",
@@ -284,7 +304,20 @@ groups_section <- function() {
           sub(".*, ([0-9]+) cores available.*", "\\1", machine[grepl("^CPU:", machine)][1])), 76),
       "",
       cores_table(),
-      "")
+      "",
+      if (!is.na(ceiling_of())) c(strwrap(sprintf(paste(
+          "What 2 processes can gain here, whatever the code: each worker made",
+          "%s groups of its own and estimated them with `robLocScale`, both at",
+          "once, with nothing to transfer and nothing serial (median of 3",
+          "rounds): the slower worker took %s s, the faster %s s, against %s s",
+          "for all %s groups in one process.  No run on these 2 workers can",
+          "gain more than %s."),
+          format(cores$groups[1] / 2, big.mark = ",", scientific = FALSE),
+          f3s(cores_time("K / 2 groups made in each worker, both at once", "slower worker")),
+          f3s(cores_time("K / 2 groups made in each worker, both at once", "faster worker")),
+          f3s(cores_time("robLocScale(y, by = g)", "sequential")),
+          format(cores$groups[1], big.mark = ",", scientific = FALSE),
+          formatC(ceiling_of(), digits = 2, format = "f")), 76), ""))
 }
 
 ## The plot ------------------------------------------------------------------
