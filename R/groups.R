@@ -150,6 +150,23 @@ parallel_workers <- function(G) {
     as.integer(min(w, G))
 }
 
+# The doubles of key as their own codes where, NA aside, they are whole
+# numbers below 1e15 in size (as integers where they fit); else NULL.  min
+# and max take one pass each and allocate nothing, so a key of millions of
+# values that is not whole, or too large, costs little; a whole one then
+# costs one conversion and one comparison.
+whole_codes <- function(key) {
+    lo <- suppressWarnings(min(key, na.rm = TRUE))   # no value but NA: Inf
+    hi <- suppressWarnings(max(key, na.rm = TRUE))
+    if (lo > hi) return(key)
+    if (!(lo > -1e15 && hi < 1e15)) return(NULL)
+    if (lo >= -2147483647 && hi <= 2147483647) {
+        codes <- as.integer(key)
+        return(if (all(codes == key, na.rm = TRUE)) codes)
+    }
+    if (all(key == trunc(key), na.rm = TRUE)) key
+}
+
 # The groups of x by the keys `by`, as split(x, by) forms them: the values
 # of each non-empty group one after another in y, in split's order of the
 # groups; their sizes lens and the n to report; the key columns (one row per
@@ -181,14 +198,15 @@ grouped_layout <- function(x, by, na.rm, call) {
         # as.character() keeps apart), make the same levels in the same
         # order without the detour through character strings; a lone such
         # key is its own code.
-        plain <- !is.object(key) && (is.integer(key) || (is.double(key) &&
-            isTRUE(all(abs(key) < 1e15 & key == trunc(key), na.rm = TRUE))))
-        if (plain && length(keys) == 1L) {
-            f <- key
+        plain <- NULL
+        if (!is.object(key))
+            plain <- if (is.double(key)) whole_codes(key) else if (is.integer(key)) key
+        if (!is.null(plain) && length(keys) == 1L) {
+            f <- plain
             nlev <- NA
-        } else if (plain) {
-            lev <- sort.int(unique.default(key))
-            f <- match(key, lev)
+        } else if (!is.null(plain)) {
+            lev <- sort.int(unique.default(plain))
+            f <- match(plain, lev)
             nlev <- length(lev)
         } else {
             f <- if (is.factor(key)) key else as.factor(key)

@@ -132,10 +132,16 @@ test_that("keys of every kind aggregate takes give its key columns and split's o
                   levels = c("none", "hi", "mid", "lo", "unused"))
     day <- as.Date("2026-12-30") + sample(0:3, n, replace = TRUE)
     lgl <- sample(c(TRUE, FALSE), n, replace = TRUE)
+    # whole doubles: below 1e15 they are their own codes; from there on, and
+    # infinite, they go through as.factor() as split() takes them (which
+    # makes one group of 1e15 and 1e15 + 1)
+    whole <- sample(c(3, -1, 0, -1e14), n, replace = TRUE)
+    big <- sample(c(3, -1, 1e15, 1e15 + 1, 2^53, Inf, -Inf), n, replace = TRUE)
     with_na <- function(k) { k[c(1, 10, 40)] <- NA; k }
     keys <- list(
         numeric = num, integer = int, character = chr, factor = fac, Date = day,
-        logical = lgl,
+        logical = lgl, "whole numeric" = whole, "huge numeric" = big,
+        "NA in whole numeric" = with_na(whole),
         "NA in numeric" = with_na(num), "NA in character" = with_na(chr),
         "NA in factor" = with_na(fac),
         "named list" = list(site = chr, batch = fac),
