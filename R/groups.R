@@ -5,7 +5,7 @@
 # through locscale_chunk: one median and one MAD per group, shared by the
 # two estimates, and the estimators' rules of R/core.R applied to all the
 # groups at once.  On several workers of a future plan the stretches are cut
-# by position, a few per worker, and sent as two plain vectors each (the
+# by position, one per worker, and sent as two plain vectors each (the
 # values and the group sizes); every estimate is a function of its group
 # alone, so the plan does not change a bit of the result.
 
@@ -50,26 +50,16 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
         # Contiguous stretches of about equal numbers of groups, one per
         # worker: the groups of a call are alike, and each future costs a
         # round trip.
-        last <- unique(c(0L, as.integer(round(seq_len(workers) * (G / workers)))))
-        ends <- cumsum(lens)
-        pieces <- lapply(seq_len(length(last) - 1L), function(k) {
-            g <- (last[k] + 1L):last[k + 1L]
-            from <- if (last[k] == 0L) 1L else ends[last[k]] + 1L
-            list(y = y[from:ends[last[k + 1L]]], lens = lens[g])
-        })
-        parts <- future.apply::future_lapply(pieces, locscale_piece, maxit = maxit,
-            tol = tol, explicit = explicit, finite.corr = finite.corr,
-            boxed_call = list(call))
-        loc <- unlist(lapply(parts, `[[`, "loc"), use.names = FALSE)
-        scale <- unlist(lapply(parts, `[[`, "scale"), use.names = FALSE)
-        short <- any(vapply(parts, `[[`, NA, "short"))
+        starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
+        r <- joined(future.apply::future_lapply(stretches(y, lens, starts), locscale_piece,
+            maxit = maxit, tol = tol, explicit = explicit, finite.corr = finite.corr,
+            boxed_call = list(call)))
     } else {
         r <- locscale_chunk(y, lens, maxit, tol, explicit, finite.corr, call)
-        loc <- r$loc
-        scale <- r$scale
-        short <- r$short
     }
-    if (short) warn_maxit("robLocScale", maxit, call)
+    loc <- r$loc
+    scale <- r$scale
+    if (r$short) warn_maxit("robLocScale", maxit, call)
     if (length(layout$missing)) {
         loc[layout$missing] <- NA_real_
         scale[layout$missing] <- NA_real_
@@ -93,18 +83,9 @@ locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
     # vectors as long as a block, which then stay in the caches, and the
     # garbage they leave is collected young.
     size <- 4096L
-    if (G > size) {
-        ends <- cumsum(lens)
-        parts <- lapply(seq(1L, G, by = size), function(a) {
-            b <- min(a + size - 1L, G)
-            from <- if (a == 1L) 1L else ends[a - 1L] + 1L
-            locscale_chunk(y[seq.int(from, length.out = ends[b] - from + 1L)], lens[a:b],
-                           maxit, tol, explicit, finite.corr, call)
-        })
-        return(list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
-                    scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
-                    short = any(vapply(parts, `[[`, NA, "short"))))
-    }
+    if (G > size)
+        return(joined(lapply(stretches(y, lens, seq(1L, G, by = size)), function(p)
+            locscale_chunk(p$y, p$lens, maxit, tol, explicit, finite.corr, call))))
     loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
@@ -131,6 +112,26 @@ locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
     }
     list(loc = loc, scale = scale, short = short)
 }
+
+# The groups laid out in y with sizes lens, cut into stretches of whole
+# groups that begin at the groups `starts` (increasing, the first 1): a list
+# of list(y, lens), as locscale_chunk takes them.  A stretch of groups left
+# empty by na.rm has no values.
+stretches <- function(y, lens, starts) {
+    ends <- cumsum(lens)
+    last <- c(starts[-1L] - 1L, length(lens))
+    lapply(seq_along(starts), function(k) {
+        from <- if (starts[k] == 1L) 1L else ends[starts[k] - 1L] + 1L
+        list(y = y[seq.int(from, length.out = ends[last[k]] - from + 1L)],
+             lens = lens[starts[k]:last[k]])
+    })
+}
+
+# The results of locscale_chunk on consecutive stretches, as one.
+joined <- function(parts)
+    list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
+         scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
+         short = any(vapply(parts, `[[`, NA, "short")))
 
 # locscale_chunk on one piece of a parallel run.  It is defined here, not
 # inside robLocScale: a function travels to the workers with its

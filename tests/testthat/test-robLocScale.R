@@ -110,6 +110,19 @@ test_that("every group's estimates are robLoc's and robScale's on it alone, to t
     expect_identical(c(dropped$loc[i[1]], dropped$scale[i[1]]), c(NA_real_, NA_real_))
 })
 
+test_that("calls of more groups than one block of the search hold are cut at whole groups", {
+    # 9,000 groups of 1 to 5 values run in blocks of 4096; groups 4090 to
+    # 4100 (across the first cut) have only missing values, so that with
+    # na.rm = TRUE a block can start or end with groups of no values.
+    set.seed(20261217)
+    sizes <- rep_len(1:5, 9000)
+    g <- rep(seq_along(sizes), sizes)
+    x <- rnorm(length(g))
+    x[g %in% 4090:4100] <- NA
+    expect_groups(x, g, label = "9,000 groups")
+    expect_groups(x, g, na.rm = TRUE, label = "9,000 groups, na.rm")
+})
+
 test_that("integer and logical x give the double results", {
     set.seed(20270116)
     y <- sample(0:20, 60, replace = TRUE)
