@@ -99,15 +99,20 @@ bare_calls <- compiler::cmpfun(function(y, g, passes) {
     xs <- split(y, g)
     G <- length(xs)
     extra <- passes - G * (passes %/% G)   # groups that take one pass more
-    loc <- scale <- numeric(G)
-    tol <- sqrt(.Machine$double.eps)
+    mu <- s <- loc <- scale <- numeric(G)
+    for (i in seq_len(G)) {
+        m <- .Call(ns$C_median_c, xs[[i]])
+        mu[i] <- m
+        s[i] <- .Call(ns$C_mad_c, xs[[i]], m, 1)
+    }
+    s <- s * ns$mad_constant
+    # robLoc's step tolerance, for all groups at once as robLocScale has it
+    step_tol <- ns$loc_step_tol(sqrt(.Machine$double.eps), s, mu)
     for (i in seq_len(G)) {
         x <- xs[[i]]
-        m <- .Call(ns$C_median_c, x)
-        s <- .Call(ns$C_mad_c, x, m, 1) * 1.4826
-        loc[i] <- .Call(ns$C_robLoc_c, x, m, s, 80L, tol * s * 0.25 + 0x1p-51 * abs(m))
+        loc[i] <- .Call(ns$C_robLoc_c, x, mu[i], s[i], 80L, step_tol[i])
         for (p in seq_len(passes %/% G + (i <= extra)))
-            scale[i] <- .Call(ns$C_robScale_c, x, m, s, 1L, -1)
+            scale[i] <- .Call(ns$C_robScale_c, x, mu[i], s[i], 1L, -1)
     }
     list(loc, scale)
 })
