@@ -35,7 +35,7 @@ check_maxit <- function(maxit, call) {
 }
 
 # A tol below what the solvers can resolve is taken as that limit
-# (tol_floor, R/core.R).
+# (tol_floor, R/front.R).
 check_tol <- function(tol, call) {
     if (!is.numeric(tol) || length(tol) != 1L || !is.finite(tol) || tol <= 0)
         fail("'tol' must be a single positive finite number", call)
@@ -44,7 +44,6 @@ check_tol <- function(tol, call) {
 
 # The messages of the inline checks, kept here so that the estimators' bodies
 # stay short.
-fail_na_rm <- function(call) fail("'na.rm' must be TRUE or FALSE", call)
 fail_long <- function(call) fail("'x' has more than .Machine$integer.max values, which is not supported", call)
 
 check_flag <- function(value, name, call) {

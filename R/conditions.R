@@ -10,7 +10,7 @@
 #   ostiv_error_argument   an argument that is refused before any computation
 #   ostiv_error_native     a native routine failed (its scratch memory could
 #                          not be had), shown as NaN for data without NaN
-#   ostiv_warning_maxit    an explicit maxit stopped the iteration before tol
+#   ostiv_warning_maxit    maxit stopped the search before it reached tol
 
 ostiv_error <- function(msg, class, call) {
     stop(structure(class = c(class, "ostiv_error", "error", "condition"),

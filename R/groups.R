@@ -3,8 +3,8 @@
 # The arguments are checked once per call.  The groups are then laid out
 # one after another (grouped_layout), and each stretch of whole groups goes
 # through locscale_chunk: one median and one MAD per group, shared by the
-# two estimates, and the estimators' rules of R/core.R applied to all the
-# groups at once.  On several workers of a future plan the stretches are cut
+# two estimates, and the estimators' rules (R/location.R, R/scale.R)
+# applied to all the groups at once.  On several workers of a future plan the stretches are cut
 # by position, one per worker, and sent as two plain vectors each (the
 # values and the group sizes); every estimate is a function of its group
 # alone, so the plan does not change a bit of the result.
@@ -17,20 +17,16 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
     # (days, the difftime's own, seconds for a POSIXct).
     dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
     if (!is.null(dated)) x <- unclass(x)
-    if (!is.double(x)) x <- as_sample(x, call)
-    check_flag(na.rm, "na.rm", call)
-    explicit <- !missing(maxit)
-    if (explicit) maxit <- check_maxit(maxit, call)
+    x <- sample_values(x, na.rm, call, keep_na = TRUE)
+    if (!missing(maxit)) maxit <- check_maxit(maxit, call)
     tol <- if (missing(tol)) default_tol else check_tol(tol, call)
     check_flag(finite.corr, "finite.corr", call)
-    x <- as.double(x)
-    if (length(x) > 2147483647) fail_long(call)
 
     if (is.null(by)) {
         if (na.rm) x <- x[!is.na(x)]
         loc <- scale <- NA_real_
         if (length(x) && !anyNA(x)) {
-            r <- locscale_chunk(x, length(x), maxit, tol, explicit, finite.corr, call)
+            r <- locscale_chunk(x, length(x), maxit, tol, finite.corr, call)
             if (r$short) warn_maxit("robLocScale", maxit, call)
             loc <- r$loc
             scale <- r$scale
@@ -52,10 +48,10 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
         # round trip.
         starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
         r <- joined(future.apply::future_lapply(stretches(y, lens, starts), locscale_piece,
-            maxit = maxit, tol = tol, explicit = explicit, finite.corr = finite.corr,
+            maxit = maxit, tol = tol, finite.corr = finite.corr,
             boxed_call = list(call)))
     } else {
-        r <- locscale_chunk(y, lens, maxit, tol, explicit, finite.corr, call)
+        r <- locscale_chunk(y, lens, maxit, tol, finite.corr, call)
     }
     loc <- r$loc
     scale <- r$scale
@@ -77,7 +73,7 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
 # (0 for a group left empty by na.rm).  Returns list(loc, scale, short),
 # short telling whether any estimate stopped short of tol (the warning is
 # given once, by the caller).
-locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
+locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call) {
     G <- length(lens)
     # Blocks of a few thousand groups: the rounds of solve_scale work on
     # vectors as long as a block, which then stay in the caches, and the
@@ -85,7 +81,7 @@ locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
     size <- 4096L
     if (G > size)
         return(joined(lapply(stretches(y, lens, seq(1L, G, by = size)), function(p)
-            locscale_chunk(p$y, p$lens, maxit, tol, explicit, finite.corr, call))))
+            locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, call))))
     loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
@@ -101,14 +97,11 @@ locscale_chunk <- function(y, lens, maxit, tol, explicit, finite.corr, call) {
             d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
         }
         ties <- tabulate(code[y == mu[code]], length(has))
-        withCallingHandlers({
-            loc[has] <- loc_core(xs, n, mu, d, NULL, maxit, tol, explicit, "robLocScale", call)
-            scale[has] <- scale_core(xs, n, mu, d, ties, FALSE, maxit, tol, finite.corr,
-                                     "robLocScale", call)
-        }, ostiv_warning_maxit = function(w) {
-            short <<- TRUE
-            invokeRestart("muffleWarning")
-        })
+        l <- location_estimates(xs, n, mu, d, NULL, maxit, tol, call)
+        s <- scale_estimates(xs, n, mu, d, ties, FALSE, maxit, tol, call)
+        loc[has] <- l$loc
+        scale[has] <- if (finite.corr) s$scale * finite_corr("robScale", n) else s$scale
+        short <- !all(l$certified) || !all(s$certified)
     }
     list(loc = loc, scale = scale, short = short)
 }
@@ -138,8 +131,8 @@ joined <- function(parts)
 # environment, and robLocScale's holds all of the data.  The call travels
 # boxed in a list: future.apply hands the extra arguments on through
 # do.call(), which would evaluate a bare call.
-locscale_piece <- function(p, maxit, tol, explicit, finite.corr, boxed_call)
-    locscale_chunk(p$y, p$lens, maxit, tol, explicit, finite.corr, boxed_call[[1L]])
+locscale_piece <- function(p, maxit, tol, finite.corr, boxed_call)
+    locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]])
 
 # How many workers of the user's future plan to use: 1 unless future.apply
 # is installed, the plan has more than one worker, and there are groups

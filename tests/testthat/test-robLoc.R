@@ -1,16 +1,17 @@
 test_that("robLoc starts at the median with the MAD as scale and a relative tolerance", {
     # The native iteration stops at a quarter of tol times the scale, and
-    # never below what a step can still change in the median.
+    # never below what a step can still change in the median; of maxit
+    # passes it has maxit - 1, and one more checks where it ended.
     step_tol <- function(tol, s, m) tol * s * 0.25 + 2^-51 * abs(m)
     set.seed(20261219)
     for (n in c(4:12, 25)) {
         x <- rnorm(n, 5, 2)
         m <- median(x)
         s <- mad(x)
-        expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 80L, step_tol(tol_default, s, m)))
+        expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 79L, step_tol(tol_default, s, m)))
         expect_identical(robLoc(x, scale = s), robLoc(x))
         expect_identical(robLoc(x, scale = 0.5, maxit = 80, tol = 1e-3),
-                         .Call(C_robLoc_c, x, m, 0.5, 80L, step_tol(1e-3, 0.5, m)))
+                         .Call(C_robLoc_c, x, m, 0.5, 79L, step_tol(1e-3, 0.5, m)))
     }
 })
 
@@ -45,11 +46,15 @@ test_that("an explicit maxit that stops short of tol warns, naming the function"
     # the estimate after the last step, between the median and the root
     root <- location_root(x)
     expect_true(est > 3 && est < root)
-    # A few passes of the iteration and as many of the search that finishes
-    # it are enough; then the result is the default's.
+    # The iteration contracts by only 0.19 a pass on this sample: 4 passes
+    # leave it short, and the search in R that finishes it needs 5
+    # evaluations of its own to certify.  6 passes are enough; then the
+    # result is the default's.
+    expect_warning(robLoc(x, maxit = 4), class = "ostiv_warning_maxit")
+    expect_silent(est <- robLoc(x, maxit = 6))
+    expect_lt(abs(est - root), tol_default * mad(x))
     expect_silent(robLoc(x, maxit = 80))
     expect_identical(robLoc(x, maxit = 80), robLoc(x))
-    expect_lt(abs(robLoc(x, maxit = 4) - root), 10 * tol_default * mad(x))
     expect_lt(abs(robLoc(x, scale = 0.05, maxit = 80) - location_root(x, 0.05)),
               10 * tol_default * 0.05)
 })

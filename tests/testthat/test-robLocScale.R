@@ -8,7 +8,7 @@
 # aggregate() (which takes a list of keys, so a bare vector is named `group`
 # here), the values used in each group, and the per-group calls with the
 # same arguments.  Arguments left out stay missing in the per-group calls
-# too, since robLoc takes another path when maxit is given.
+# too.
 expected_groups <- function(x, by, ...) {
     args <- list(...)
     keys <- if (is.list(by)) by else list(group = if (is.matrix(by)) c(by) else by)

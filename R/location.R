@@ -1,0 +1,140 @@
+# robLoc's rules: the logistic M-estimate of location of one sample, or of
+# every group of robLocScale, with the MAD about the median as scale or with
+# a scale given by the user (single samples only).
+#
+# Per sample, in this order:
+# - an infinite median (half or more of the values infinite on one side)
+#   is the estimate, and NaN where -Inf and Inf meet in the middle;
+# - with the MAD as scale: fewer than 4 values give the median (the MAD is
+#   no scale to hold fixed there: one outlier among 3 carries the
+#   M-estimate far past the median, inst/scripts/small-n.R); so does a raw
+#   MAD of 0 (more than half of the values tie) or an infinite one from half
+#   or more infinite values: there is no scale to iterate with;
+# - a scale outside the moderate window is solved on x / 2^e (R/rescale.R);
+# - every other sample runs the native iteration from its median, and one
+#   more pass, or an evaluation in R, certifies where it ended (below).
+#
+# With the MAD as scale the iteration contracts fast (at least half of the
+# values lie within a MAD of the median), and once a step of it is within
+# tol the estimate is: the native iteration stops at a quarter of that
+# (loc_step_tol) and one more pass checks it.  A given scale may be small
+# against the spread of x, where psi is +-1 to the last bit for most values,
+# the native sums are flat and their steps say nothing: there a change of
+# sign of the equation evaluated in R (accurate_psi), which keeps the tails,
+# tol either side of the estimate certifies it.  Where the check fails, the
+# engine of R/solve.R finishes the work on that evaluation in R.
+
+# B = E psi'(Z) for a standard normal Z, as the native routine has it: a
+# native pass steps by s * sum(psi) / (n * B).
+psi_B <- 0.413241928283814
+
+# The native location iteration stops once a step is within this, in the
+# units of x: a quarter of tol times the scale, so that what is left of the
+# distance to the root is within tol for contraction factors up to 0.8, and
+# never below what a step can still change in mu.
+loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + 0x1p-51 * abs(mu)
+
+# Whether the location of a sample of n values with the MAD s as scale is
+# the common case: 4 values or more, and s in the moderate window.
+# (Vectorised.)
+location_common <- function(n, s) n >= 4L & moderate(s)
+
+# The common case of one sample x, and of every sample that its case brings
+# to a moderate scale: the native iteration from the median mu with scale
+# s, and a check of where it ended.  Returns list(loc, certified).
+location_one <- function(x, mu, s, given, maxit, tol) {
+    m <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
+    # A given scale more than 2^2000 times below the spread of x leaves
+    # (x - mu) / scale undefined for some value; the sign of every
+    # deviation is all that counts then, and the median balances them.
+    if (is.nan(m)) return(list(loc = mu, certified = TRUE))
+    ok <- if (given) {
+        h <- tol * s + 0x1p-51 * abs(m)
+        accurate_psi(x, m - h, s) >= 0 && accurate_psi(x, m + h, s) <= 0
+    } else {
+        abs(.Call(C_robLoc_c, x, m, s, 1L, -1) - m) <= tol * s
+    }
+    if (ok) list(loc = m, certified = TRUE) else location_search(x, m, s, maxit, tol)
+}
+
+# Where the check fails: the engine of R/solve.R, on the evaluation in R,
+# from m in units of the scale, u = (loc - m) / s.  A native pass steps by
+# s * sum(psi) / (n * B), so the equation in these units has slope 1 at the
+# normal.  Returns list(loc, certified).
+location_search <- function(x, m, s, maxit, tol) {
+    nB <- length(x) * psi_B
+    f <- function(u, i) accurate_psi(x, m + u * s, s) / nB
+    # tol in units of the scale, or the resolution of doubles near m
+    r <- find_roots(f, 0, 1, tol + 0x1p-51 * abs(m) / s, maxit)
+    list(loc = if (is.nan(r$root)) m else m + r$root * s, certified = r$certified)
+}
+
+# The locations of the samples xs (bare doubles without NA, one value or
+# more), of sizes n, with medians mu and raw MADs d about them (constant 1);
+# scale: NULL for the MAD, else the given scale.  maxit and tol as the user
+# gave them, tol no smaller than tol_floor.  Native passes: maxit - 1 of the
+# iteration and one to check it.  Returns list(loc, certified), certified
+# FALSE where maxit stopped the search short of tol.
+location_estimates <- function(xs, n, mu, d, scale, maxit, tol, call) {
+    given <- !is.null(scale)
+    loc <- mu
+    certified <- rep(TRUE, length(xs))
+    for (k in seq_along(xs)) {
+        x <- xs[[k]]
+        m0 <- mu[k]
+        s <- if (given) scale else d[k] * mad_constant
+        e <- 0
+        if (given || !location_common(n[k], s)) {
+            r <- location_case(x, n[k], mu[k], d[k], scale, call)
+            if (is.null(r$x)) {
+                loc[k] <- r$value
+                next
+            }
+            x <- r$x
+            m0 <- r$mu
+            s <- r$s
+            e <- r$e
+        }
+        if (maxit < 1L) next
+        r <- location_one(x, m0, s, given, maxit, tol)
+        loc[k] <- if (e != 0) times_pow2(r$loc, e) else r$loc
+        certified[k] <- r$certified
+    }
+    list(loc = loc, certified = certified)
+}
+
+# Every case of one sample other than the common one: list(value) where the
+# case settles the estimate, else the sample to solve at a moderate scale,
+# list(x, mu, s, e): x / 2^e, its median and scale.
+location_case <- function(x, n, mu, d, scale, call) {
+    if (!is.finite(mu)) return(list(value = mu))
+    given <- !is.null(scale)
+    if (given) {
+        s <- scale
+    } else {
+        if (n < 4L) return(list(value = mu))
+        if (is.nan(d)) fail_native(call)
+        if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = mu))
+        s <- d * mad_constant
+    }
+    e <- 0
+    if (!moderate(s)) {
+        e <- if (given) pow2_exponent(s, x, mu, NULL, limit = TRUE) else pow2_exponent(d, x, mu, raw_mad)
+        x <- times_pow2(x, -e)
+        mu <- .Call(C_median_c, x)
+        s <- if (given) times_pow2(s, -e) else .Call(C_mad_c, x, mu, 1) * mad_constant
+    }
+    list(x = x, mu = mu, s = s, e = e)
+}
+
+# sum(psi((x - m) / s)), psi(u) = tanh(u / 2), with every psi near +-1 taken
+# as +-(1 - tau), tau(z) = 2 / (exp(2z) + 1), so that the small parts of
+# both kinds of term are kept to full precision.  Decreasing in m.
+accurate_psi <- function(x, m, s) {
+    z <- (x - m) / (2 * s)
+    pos <- z > 0.5493061443340549    # atanh(1/2)
+    neg <- z < -0.5493061443340549
+    mid <- !(pos | neg)
+    (sum(pos) - sum(neg)) + sum(tanh(z[mid])) -
+        sum(2 / (exp(2 * z[pos]) + 1)) + sum(2 / (exp(-2 * z[neg]) + 1))
+}

@@ -1,0 +1,41 @@
+# Samples at the ends of the double range.
+#
+# A native pass computes (x - mu) / s and sums tanh of it: with a scale s
+# far from 1 the passes overflow, or lose bits to subnormal numbers.  The
+# estimators therefore work on samples whose scale lies in the moderate
+# window 2^-900 .. 2^900, and bring any other sample into it by dividing x
+# by a power of two, which is exact: the estimate of x / 2^e times 2^e is
+# then the estimate of x, to the bit, and x * 2^k has the estimates of x
+# times 2^k.
+
+# Whether scales s lie in the moderate window (FALSE for NA).  Vectorised.
+moderate <- function(s) {
+    ok <- s > 0x1p-900 & s < 0x1p900
+    !is.na(ok) & ok
+}
+
+# The power of two e that brings the spread s of x about mu near 1, for
+# x / 2^e.  spread(x, mu) is the raw statistic that gave s (its constant
+# aside); where s overflowed to Inf from finite deviations, it is taken
+# again on x / 4.  With `limit`, for a scale given by the user, e is kept
+# large enough that no finite value of x overflows: a given scale can lie
+# far below the spread of x.
+pow2_exponent <- function(s, x, mu, spread, limit = FALSE) {
+    if (s == Inf) return(floor(log2(spread(x * 0.25, mu * 0.25))) + 2)
+    e <- floor(log2(s))
+    if (limit && e < 0) {
+        big <- max(abs(x[is.finite(x)]), 0)
+        if (big > 0) e <- max(e, ceiling(log2(big)) - 1000)
+    }
+    e
+}
+
+# x * 2^e, exactly, for any e a double can hold (2^e itself may not).
+times_pow2 <- function(x, e) {
+    half <- trunc(e / 2)
+    x * 2^half * 2^(e - half)
+}
+
+# The raw MAD and ADM (constant 1) of x about mu, as pow2_exponent takes them.
+raw_mad <- function(x, mu) .Call(C_mad_c, x, mu, 1)
+raw_adm <- function(x, mu) .Call(C_adm_c, x, mu, 1)

@@ -1,0 +1,154 @@
+# robScale's rules: the logistic M-estimate of scale of one sample, or of
+# every group of robLocScale, about its median or about a given location.
+#
+# Per sample, in this order:
+# - about the median: an infinite median (half or more of the values
+#   infinite on one side) gives NaN; fewer than 4 values give the ADM;
+# - a raw MAD of 0 (more than half of the values at the location) gives 0,
+#   an infinite one from half or more infinite values gives Inf: the
+#   equation has no positive root, and these are its limits;
+# - a scale outside the moderate window is solved on x / 2^e (R/rescale.R);
+# - exactly half of the values at the location (possible at even n) gives
+#   the MAD: the mean of rho tends to 1/2 as the scale tends to 0 without
+#   reaching it, so there is no positive root either, and the iteration
+#   would shrink the scale at a rate that tends to 1;
+# - every other sample is solved, all at once, by the engine of R/solve.R,
+#   from the MAD.
+
+# The c of rho(u) = tanh(u / (2c))^2, as the native routine has it.
+rho_c <- 0.37394112142347236
+
+# One native pass multiplies the scale S by a factor v(S); log(v) falls with
+# slope about 0.36 in log(S) on normal data, so the first step aims at the
+# root with it.
+scale_slope <- 0.36
+
+# A native pass sums n terms, each rounded to 2^-53: a change of the
+# estimating function below rounding * n over a bracket is lost in its
+# rounding, and leaves the root unresolved there.
+rounding <- 16 * .Machine$double.eps
+
+# The scales of the samples xs (bare doubles without NA, one value or
+# more), of sizes n, about mu: their medians, or the given location
+# (given = TRUE).  d: their raw MADs about mu (constant 1); ties: how many
+# values of each equal mu.  maxit and tol as the user gave them, tol no
+# smaller than tol_floor.  Returns list(scale, certified), certified FALSE
+# where maxit stopped the search short of tol.
+scale_estimates <- function(xs, n, mu, d, ties, given, maxit, tol, call) {
+    s0 <- d * mad_constant
+    solve <- (given | n >= 4L) & moderate(s0) & 2 * ties != n
+    if (maxit > 0L && all(solve)) return(solve_scales(xs, mu, s0, n, maxit, tol))
+    scale <- s0
+    e <- numeric(length(xs))   # the power of two each sample is solved at
+    for (k in which(!solve)) {
+        r <- scale_case(xs[[k]], n[k], mu[k], d[k], ties[k], given, call)
+        if (is.null(r$x)) {
+            scale[k] <- r$value
+        } else {
+            xs[[k]] <- r$x
+            mu[k] <- r$mu
+            s0[k] <- r$s0
+            scale[k] <- r$s0
+            e[k] <- r$e
+            solve[k] <- TRUE
+        }
+    }
+    certified <- rep(TRUE, length(xs))
+    if (maxit > 0L && any(solve)) {
+        k <- which(solve)
+        r <- solve_scales(xs[k], mu[k], s0[k], n[k], maxit, tol)
+        scale[k] <- r$scale
+        certified[k] <- r$certified
+    }
+    far <- e != 0
+    if (any(far)) scale[far] <- times_pow2(scale[far], e[far])
+    list(scale = scale, certified = certified)
+}
+
+# Every case of one sample other than the common one: list(value) where the
+# case settles the estimate, else the sample to solve at a moderate scale,
+# list(x, mu, s0, e): x / 2^e, its location and MAD.
+scale_case <- function(x, n, mu, d, ties, given, call) {
+    if (!given) {
+        if (!is.finite(mu)) return(list(value = NaN))
+        # Below 4 values the M-estimate, like the MAD, collapses to 0
+        # whenever two values tie; the ADM is far more efficient there and
+        # does not (inst/scripts/small-n.R).
+        if (n < 4L) return(list(value = adm_scale(x, mu)))
+    }
+    if (is.nan(d)) fail_native(call)
+    if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = d))
+    e <- 0
+    s0 <- d * mad_constant
+    if (!moderate(s0)) {
+        e <- pow2_exponent(d, x, mu, raw_mad)
+        x <- times_pow2(x, -e)
+        mu <- if (given) times_pow2(mu, -e) else .Call(C_median_c, x)
+        s0 <- .Call(C_mad_c, x, mu, 1) * mad_constant
+    }
+    if (2 * ties == n) return(list(value = times_pow2(s0, e)))
+    list(x = x, mu = mu, s0 = s0, e = e)
+}
+
+# Whether an infinite raw MAD of x (n values) comes from overflowing
+# deviations rather than from half or more of the values being infinite.
+overflowed <- function(x, n) 2 * sum(is.infinite(x)) < n
+
+# The ADM about mu, the scale of fewer than 4 values, worked out at a
+# moderate scale where the sum would overflow or lose bits to subnormal
+# numbers, so that it scales with x to the bit.
+adm_scale <- function(x, mu) {
+    s <- .Call(C_adm_c, x, mu, adm_constant)
+    if (!(s > 0) || moderate(s) || (s == Inf && any(is.infinite(x)))) return(s)
+    e <- pow2_exponent(s, x, mu, raw_adm)
+    times_pow2(.Call(C_adm_c, times_pow2(x, -e), times_pow2(mu, -e), adm_constant), e)
+}
+
+# The roots of the scale equations of samples xs about mu, from their MADs
+# s0, all in the moderate window.  The engine works in t = log(S / s0), so
+# that x * 2^k gives the same t, bit for bit; one evaluation is one native
+# pass, log(v(S)).  Where the native sums are too flat to resolve the root
+# (a near tie of the middle values), the search goes on with the evaluation
+# in R, accurate_rho.  Returns list(scale, certified).
+solve_scales <- function(xs, mu, s0, n, maxit, tol) {
+    passes <- function(t, i) {
+        S <- s0[i] * exp(t)
+        v <- S
+        if (length(i) == 1L) {
+            v <- .Call(C_robScale_c, xs[[i]], mu[i], S, 1L, -1)
+        } else {
+            for (k in seq_along(i)) v[k] <- .Call(C_robScale_c, xs[[i[k]]], mu[i[k]], S[k], 1L, -1)
+        }
+        log(v / S)
+    }
+    # A bracket of width w in t holds S within a factor exp(w) of the root:
+    # log1p(tol) keeps the relative error within tol.  (Beyond a factor of 2
+    # a bracket says no more, and the passes could overflow.)
+    w <- log1p(min(tol, 1))
+    r <- find_roots(passes, numeric(length(xs)), scale_slope, w, maxit, flat = rounding * n / w)
+    if (any(r$flat)) {
+        flat <- which(r$flat)
+        accurate <- function(t, i) {
+            v <- t
+            for (k in seq_along(i)) {
+                j <- flat[i[k]]
+                v[k] <- accurate_rho(xs[[j]], mu[j], s0[j] * exp(t[k])) / n[j]
+            }
+            v
+        }
+        a <- find_roots(accurate, r$root[flat], scale_slope, w, maxit)
+        found <- !is.nan(a$root)
+        r$root[flat[found]] <- a$root[found]
+        r$certified[flat] <- a$certified
+    }
+    list(scale = s0 * exp(r$root), certified = r$certified)
+}
+
+# n * (mean(rho((x - loc) / S)) - 1/2), rho(u) = tanh(u / (2c))^2, with every
+# rho near 1 taken as 1 - sech^2 so that the small parts of both kinds of
+# term are kept to full precision.  Decreasing in S.
+accurate_rho <- function(x, loc, S) {
+    z <- abs(x - loc) / (2 * rho_c * S)
+    big <- z > 0.881373587019543   # atanh(1 / sqrt(2)): rho above 1/2
+    (sum(big) - length(x) / 2) + sum(tanh(z[!big])^2) - sum(1 / cosh(z[big])^2)
+}
