@@ -75,7 +75,7 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
 # given once, by the caller).
 locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call) {
     G <- length(lens)
-    # Blocks of a few thousand groups: the rounds of solve_scale work on
+    # Blocks of a few thousand groups: the rounds of the scale search work on
     # vectors as long as a block, which then stay in the caches, and the
     # garbage they leave is collected young.
     size <- 4096L

@@ -74,25 +74,28 @@ grouped_fun <- setNames(c("ostiv::robLocScale", "ostiv::robLoc, ostiv::robScale"
 shapes <- data.frame(groups = c(1e5, 1e5, 1e4) * scale_groups, size = c(6L, 10L, 100L))
 
 # The floor of the grouped job: only the native calls that robLocScale makes
-# for each group of y (a median, a MAD, the location iteration, and the
-# passes of the scale search), in a compiled loop over split(y, g), with
-# nothing else of R around them.  The number of scale passes is counted on
-# the same groups, with robLocScale's own code run against a .Call that
-# counts them.
+# for each group of y (a median, a MAD, the location iteration and the pass
+# that checks it, and the passes of the scale search), in a compiled loop
+# over split(y, g), with nothing else of R around them.  The number of scale
+# passes is counted on the same groups, with robLocScale's own code run
+# against a .Call that counts them.
 ns <- asNamespace("ostiv")
-scale_passes <- function(y, g) {
+# The native scale passes that run(<the package's functions>) makes.
+scale_passes <- function(run) {
     counting <- new.env(parent = ns)
     counting$passes <- 0
+    counting$counted <- ns$C_robScale_c
     counting$.Call <- function(.NAME, ...) {
-        if (identical(.NAME, ns$C_robScale_c)) passes <<- passes + 1
+        if (identical(.NAME, counted)) passes <<- passes + 1
         base::.Call(.NAME, ...)
     }
     environment(counting$.Call) <- counting
-    for (f in c("locscale_chunk", "scale_core", "scale_one", "solve_scale", "scale_search"))
-        assign(f, `environment<-`(get(f, ns), counting), envir = counting)
-    lens <- as.vector(table(g))
-    counting$locscale_chunk(y[order(g)], lens, 80L, sqrt(.Machine$double.eps), FALSE, FALSE,
-                            quote(robLocScale()))
+    for (f in ls(ns, all.names = TRUE)) {
+        fun <- get(f, ns)
+        if (is.function(fun) && identical(environment(fun), ns))
+            assign(f, `environment<-`(fun, counting), envir = counting)
+    }
+    run(counting)
     counting$passes
 }
 bare_calls <- compiler::cmpfun(function(y, g, passes) {
@@ -110,7 +113,8 @@ bare_calls <- compiler::cmpfun(function(y, g, passes) {
     step_tol <- ns$loc_step_tol(sqrt(.Machine$double.eps), s, mu)
     for (i in seq_len(G)) {
         x <- xs[[i]]
-        loc[i] <- .Call(ns$C_robLoc_c, x, mu[i], s[i], 80L, step_tol[i])
+        loc[i] <- .Call(ns$C_robLoc_c, x, mu[i], s[i], 79L, step_tol[i])
+        .Call(ns$C_robLoc_c, x, loc[i], s[i], 1L, -1)
         for (p in seq_len(passes %/% G + (i <= extra)))
             scale[i] <- .Call(ns$C_robScale_c, x, mu[i], s[i], 1L, -1)
     }
@@ -127,7 +131,7 @@ for (s in seq_len(nrow(shapes))) {
     two <- grouped[[2]](y, g)
     if (!identical(one$loc, unname(two[[1]])) || !identical(one$scale, unname(two[[2]])))
         stop("robLocScale differs from the per-group calls, groups of ", size)
-    passes <- scale_passes(y, g)
+    passes <- scale_passes(function(pkg) pkg$robLocScale(y, by = g))
     if (!identical(bare_calls(y, g, passes)[[1L]], one$loc))
         stop("the bare calls do not repeat robLocScale's location iteration, groups of ", size)
     runs <- c(grouped, list("the bare native calls" = function(y, g) bare_calls(y, g, passes)))
@@ -145,6 +149,14 @@ for (s in seq_len(nrow(shapes))) {
     message(sprintf("grouped done: %g groups of %d", k, size))
 }
 rm(y, g, one, two)
+
+# The mean number of native scale passes per certified scale of one sample
+# of 10 (fun holds it, as in the floor rows).
+set.seed(20270122)
+singles <- replicate(1e4 * scale_groups, rnorm(10), simplify = FALSE)
+passes <- scale_passes(function(pkg) for (x in singles) pkg$robScale(x))
+add("passes", "robScale(x), normal samples of 10", format(passes / length(singles)), NA_real_,
+    length(singles), 1L, size = 10L)
 
 ## Idioms -----------------------------------------------------------------
 

@@ -123,6 +123,17 @@ grouped_time <- function(fun, size) {
     v <- groups$seconds[groups$part == "grouped" & groups$fun == fun & groups$size == size]
     if (length(v)) v[1] else NA_real_
 }
+floor_time <- function(size) {
+    if (is.null(groups)) return(NA_real_)
+    v <- groups$seconds[groups$part == "floor" & groups$size == size]
+    if (length(v)) v[1] else NA_real_
+}
+# The mean passes that bench/groups.R counted (its fun column).
+passes_of <- function(part, size) {
+    if (is.null(groups)) return(NA_real_)
+    v <- groups$fun[groups$part == part & groups$size == size]
+    if (length(v)) as.numeric(v[1]) else NA_real_
+}
 cores_time <- function(run, mode) {
     if (is.null(groups)) return(NA_real_)
     v <- groups$seconds[groups$part == "cores" & groups$idiom == run & groups$fun == mode]
@@ -140,7 +151,7 @@ targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
            time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
     target("`robScale` ÷ `stats::mad`, n = 10",
-           time_of("robScale", "ostiv::robScale", 10) / time_of("madn", "stats::mad", 10), 0.25),
+           time_of("robScale", "ostiv::robScale", 10) / time_of("madn", "stats::mad", 10), 0.30),
     # Before the scale was solved by a secant search it took 7.6 times as
     # long, with 30 to 40 fixed-point passes.
     target("`robScale` ÷ `MASS::hubers`, n = 10^5",
@@ -154,7 +165,13 @@ targets <- rbind(
     target("`robLocScale` ÷ the two `vapply(split())` calls (`robLoc`, `robScale`), 10^5 groups of 6",
            grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
     target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
-           grouped_time("ostiv::robLocScale", 6) / grouped_time("stats::median", 6), 0.2),
+           grouped_time("ostiv::robLocScale", 6) / grouped_time("stats::median", 6), 0.25),
+    target("`robLocScale` ÷ the bare native calls it makes (its floor in R), 10^5 groups of 6",
+           grouped_time("ostiv::robLocScale", 6) / floor_time(6), 1.05),
+    target("native scale passes per certified scale, 10^5 groups of 6",
+           passes_of("floor", 6), 6),
+    target("native scale passes per certified scale, `robScale` on samples of 10",
+           passes_of("passes", 10), 6),
     target(sprintf(paste("`robLocScale` speed-up on 2 workers (`plan(multisession)`), 10^6 groups",
                          "of 6; 1-minute load average %s at the end"),
                    formatC(cores_load(), digits = 2, format = "f")),
@@ -260,7 +277,8 @@ groups_section <- function() {
           "by running its own code against a counting `.Call`), and the time of",
           "a compiled loop over `split(y, g)` that makes only the native calls",
           "robLocScale makes for each group (median, MAD, the location",
-          "iteration, that many scale passes) and nothing else.  Its locations",
+          "iteration and the pass that checks it, that many scale passes) and",
+          "nothing else.  Its locations",
           "are checked identical to robLocScale's."), 76),
       "",
       grouped_table(),

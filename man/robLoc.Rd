@@ -20,8 +20,9 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     about the median.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) first?}
-  \item{maxit}{the largest number of iterations: a single whole number from
-    0 to \code{.Machine$integer.max}.  0 returns the median.}
+  \item{maxit}{the most passes of the native iteration, the one that
+    checks it included: a single whole number from 0 to
+    \code{.Machine$integer.max}.  0 returns the median.}
   \item{tol}{a single positive finite number: the accuracy of the result,
     relative to the scale (see \sQuote{Solved to \code{tol}}).  A \code{tol}
     below \eqn{2^{-46}}{2^-46} (about \eqn{1.4 \times 10^{-14}}{1.4e-14}),
@@ -75,19 +76,24 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   (\file{tools/roots.R} in the package sources), none of 20,000 normal
   samples of 4 to 10 values, nor of the near-tie samples of the tests, is
   more than \code{tol * scale} off; the worst is about \code{0.55 * tol}.
-  With an explicit \code{maxit} one more pass checks the step there.  With
-  a given scale, which may be small against the spread of the values (the
+  The iteration runs at most \code{maxit - 1} passes, and one more pass
+  checks that its step there is within \code{tol * scale}.  With a given
+  scale, which may be small against the spread of the values (the
   iteration then crawls, and \eqn{\psi}{psi} is \eqn{\pm 1}{+-1} to the last
-  bit for most values), the estimate is certified: the equation, evaluated
-  in R to full precision, changes sign within \code{tol * scale} either
-  side of it.  Where a check fails, a secant search with bisection as a
-  safeguard finishes the work, certified the same way.
+  bit for most values), the estimate is certified instead: the equation,
+  evaluated in R to full precision, changes sign within \code{tol * scale}
+  either side of it.  Where a check fails, the package's secant search
+  finishes the work on that evaluation in R, certified the same way: two
+  evaluations of opposite sign no more than \code{tol * scale} apart
+  enclose both the root and the estimate.
 
-  \strong{Iterations.}  \code{maxit} bounds the passes of the iteration,
-  and those of the search that finishes it.  When they stop short of
-  \code{tol}, the location after the last one is returned with a warning
-  of class \code{ostiv_warning_maxit} (and \code{ostiv_warning}).  With the
-  default \code{maxit} this does not happen in practice.
+  \strong{Iterations.}  No call makes more than \code{maxit} passes of the
+  native routine over \code{x}; the search in R that finishes an estimate
+  the passes leave short makes at most \code{maxit} evaluations of its own.
+  When they stop short of \code{tol}, the location after the last one is
+  returned with a warning of class \code{ostiv_warning_maxit} (and
+  \code{ostiv_warning}).  With the default \code{maxit} this does not
+  happen in practice.
 
   \strong{Units.}  \code{tol} is relative to the scale, so the result does
   not depend on the units of \code{x}: \code{robLoc(x * 2^k)} is

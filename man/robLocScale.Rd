@@ -24,8 +24,9 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
     long as \code{x}, such as \code{col(m)}, counts as a vector.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) of \code{x} first, within each group?}
-  \item{maxit}{the largest number of iterations, for both estimators: a
-    single whole number from 0 to \code{.Machine$integer.max}.}
+  \item{maxit}{the most passes of each native routine over each group, as
+    for \code{\link{robLoc}} and \code{\link{robScale}}: a single whole
+    number from 0 to \code{.Machine$integer.max}.}
   \item{tol}{a single positive finite number: the accuracy of both
     estimates, relative to the scale.}
   \item{finite.corr}{\code{TRUE} or \code{FALSE}: apply the small-sample
@@ -88,8 +89,8 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   length or of a type that cannot be grouped, and bad values of the other
   arguments give a condition of class \code{ostiv_error_argument} (and
   \code{ostiv_error}) that names the argument, with the call of
-  \code{robLocScale} as its call; nothing partial is returned.  An
-  explicit \code{maxit} that stops any estimate short of \code{tol} gives
+  \code{robLocScale} as its call; nothing partial is returned.  A
+  \code{maxit} that stops any estimate short of \code{tol} gives
   one warning of class \code{ostiv_warning_maxit} for the call, not one per
   group; the estimates are still returned.
 }

@@ -20,8 +20,8 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
     \code{x}).  With \code{NULL} it is the median.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) first?}
-  \item{maxit}{the largest number of iterations (evaluations of the
-    estimating equation): a single whole number from 0 to
+  \item{maxit}{the most passes of the native routine, each one evaluation
+    of the estimating equation: a single whole number from 0 to
     \code{.Machine$integer.max}.  0 returns the start value.}
   \item{tol}{a single positive finite number: the relative accuracy of the
     result, which is certified within \code{tol} of the root (see
@@ -50,12 +50,15 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   in each pass; \eqn{v = 1} at the root.  Iterating that pass converges
   slowly where two middle values almost tie at even \eqn{n}, so instead
   each pass serves as one evaluation of \eqn{\log v}{log(v)} as a function
-  of \eqn{\log S}{log(S)}, and a secant search with bisection as a safeguard
-  finds its root.  The result is certified: the search ends only once two
-  evaluations of opposite sign, no more than \code{tol} (relatively) either
-  side of the estimate, bracket the root, so that the estimate is within
-  \code{tol} of it.  That takes six or seven passes on ordinary data (the
-  last two settle the bracket).  Where the sums in double precision cannot
+  of \eqn{\log S}{log(S)}, and a search finds its root from the MAD: Newton
+  steps with the slope of the parabola through the last three points,
+  safeguarded by bisection.  The result is certified: the search ends only
+  once two evaluations of opposite sign, no more than \code{tol}
+  (relatively) apart, enclose both the root and the estimate, so that the
+  estimate is within \code{tol} of it.  Once a step lands within
+  \code{tol} of the last point, one pass just beyond the estimate closes
+  that bracket.  That takes 5 or 6 passes on ordinary data (5.6 on average
+  on normal samples of 10 values).  Where the sums in double precision cannot
   resolve the root (middle values within about \eqn{10^{-7}} of the scale
   of each other), the equation is evaluated again in R with every
   \eqn{\rho} near 1 computed as \eqn{1 - \mathrm{sech}^2}{1 - sech^2},
@@ -64,10 +67,13 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   samples of 4 to 10 values is more than \code{tol} off; the worst is
   \code{0.5 * tol}.
 
-  \strong{Iterations.}  If \code{maxit} evaluations do not reach
-  \code{tol}, the scale after the last one is returned with a warning of
-  class \code{ostiv_warning_maxit} (and \code{ostiv_warning}).  With the
-  default \code{maxit} this does not happen in practice.
+  \strong{Iterations.}  No call makes more than \code{maxit} passes of the
+  native routine over \code{x}; where the sums in double precision cannot
+  resolve the root, the evaluation in R that takes over makes at most
+  \code{maxit} evaluations of its own.  If they do not reach \code{tol},
+  the scale after the last one is returned with a warning of class
+  \code{ostiv_warning_maxit} (and \code{ostiv_warning}).  With the default
+  \code{maxit} this does not happen in practice.
 
   \strong{No root: half or more of the values at the location.}  When half
   or more of the deviations \eqn{x_i - m} are 0, the mean of \eqn{\rho}
