@@ -131,6 +131,11 @@ for (const p of pages) {
   const seen = await page.evaluate(() => ({
     ids: [...document.querySelectorAll("[id], a[name]")].map((e) => e.id || e.getAttribute("name")),
     links: [...document.querySelectorAll("a[href]")].map((a) => a.href),
+    // A help page's examples, as pkgdown ran them: output, figures, errors.
+    examples: document.getElementById("ref-examples") ? {
+      output: document.querySelectorAll("#ref-examples ~ * .r-out, #ref-examples ~ * .r-plt").length,
+      errors: document.querySelectorAll(".r-err").length,
+    } : null,
     brokenImages: [...document.images]
       .filter((img) => !img.complete || img.naturalWidth === 0)
       .map((img) => img.getAttribute("src")),
@@ -138,6 +143,20 @@ for (const p of pages) {
   ids.set(p, new Set(seen.ids));
   for (const src of seen.brokenImages) problem(p, `image does not load: ${src}`);
   for (const href of seen.links) links.push([p, href]);
+  if (/^\/reference\/(?!index\.html$)[^/]+\.html$/.test(p)) {
+    if (!seen.examples) problem(p, "help page without examples");
+    else if (!seen.examples.output) problem(p, "examples show no output");
+    if (seen.examples && seen.examples.errors) problem(p, `${seen.examples.errors} examples stop with an error`);
+  }
+}
+
+// Every help page is in the reference index.
+const indexed = new Set(links.filter(([from]) => from === "/reference/index.html")
+  .map(([, href]) => new URL(href).pathname.slice(base.length)));
+for (const p of pages) {
+  if (/^\/reference\/(?!index\.html$)[^/]+\.html$/.test(p) && !indexed.has(p)) {
+    problem("/reference/index.html", `no entry for ${p}`);
+  }
 }
 
 // Internal links: the target must be a file of the site and, for an
