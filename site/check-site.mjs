@@ -187,6 +187,11 @@ async function expectIn(p, what, selector, atLeast) {
   if (n < atLeast) problem(p, `${what}: ${n} of ${selector}, expected at least ${atLeast}`);
 }
 await expectIn("/articles/ostiv.html", "table of contents", "#toc a.nav-link", 5);
+// The figures that pkgdown takes from outside man/figures and vignettes/
+// only with tools/site's help, and the guide's own.
+await expectIn("/BENCHMARKS.html", "the benchmark figure", 'main img[src$="bench/per-call.png"]', 1);
+await expectIn("/index.html", "the README's figures", "main img", 2);
+await expectIn("/articles/ostiv.html", "the guide's figures", 'main img[src*="figure-html/"]', 3);
 await expectIn("/reference/robLoc.html", "typeset math", ".katex", 3);
 if (await page.locator(".katex-error").count() > 0) {
   problem("/reference/robLoc.html", "math that KaTeX could not read");
