@@ -8,6 +8,9 @@
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
 #             (make simulate REPLICATES=n for another number of samples per n)
 # make guide  renders the vignette to build/guide and the README's figure
+# make site   builds the documentation site into docs/ (pkgdown; no network)
+# make check-site  builds the site and checks every page in headless Chromium
+#             (screenshots in build/check-site); part of make check
 #
 # Each first installs the Debian packages it needs (tools/install-deps).
 # Everything built goes under $(BUILD).
@@ -18,8 +21,8 @@ LIB =
 # on 2 idle cores (30 minutes on 2 cores shared with other jobs).
 REPLICATES = 50000
 
-.PHONY: all demo check quick bench simulate guide deps-check check-native check-package \
-        check-exact check-arch check-threads check-memory check-fuzz fuzz-long clean
+.PHONY: all demo check quick bench simulate guide site deps-check check-native check-package \
+        check-exact check-arch check-threads check-memory check-fuzz check-site fuzz-long clean
 
 all: check
 
@@ -28,7 +31,7 @@ demo:
 	tools/demo $(BUILD) $(LIB)
 
 check: deps-check check-native check-package check-exact check-arch check-threads \
-       check-memory check-fuzz
+       check-memory check-fuzz check-site
 	@echo "make check: all passed"
 
 quick: deps-check check-native
@@ -60,6 +63,9 @@ check-memory:
 check-fuzz:
 	tools/check-fuzz $(BUILD)
 
+check-site: site
+	tools/check-site $(BUILD)
+
 # The targets side by side, one core each.
 FUZZ_LONG_SECONDS = 3600
 fuzz-long: deps-check
@@ -77,6 +83,10 @@ guide:
 	tools/install-deps guide
 	tools/guide $(BUILD)
 
+site:
+	tools/install-deps site
+	tools/site $(BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) docs
 	cd src && rm -f */*.o *.o *.so
