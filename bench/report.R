@@ -152,8 +152,8 @@ targets <- rbind(
            time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
     target("`robScale` ÷ `stats::mad`, n = 10",
            time_of("robScale", "ostiv::robScale", 10) / time_of("madn", "stats::mad", 10), 0.30),
-    # Before the scale was solved by a secant search it took 7.6 times as
-    # long, with 30 to 40 fixed-point passes.
+    # The plain fixed-point iteration, 30 to 40 passes, takes 7.6 times as
+    # long as hubers: the search must stay below it.
     target("`robScale` ÷ `MASS::hubers`, n = 10^5",
            time_of("robScale", "ostiv::robScale", 1e5) / time_of("robScale", "MASS::hubers", 1e5), 7.6),
     target("`med` ÷ `stats::median`, n = 10",

@@ -128,7 +128,8 @@ test_that("finite.corr makes robScale unbiased at the normal", {
 })
 
 test_that("a tol of 1 or more still gives a finite scale, within tol of the root", {
-    # Once brackets a factor of e wide and wider broke the search: NaN.
+    # Brackets a factor of e wide and wider: the search must not overflow
+    # to NaN.
     x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31)
     root <- scale_root(x)
     for (tol in c(0.5, 1, 1e10, .Machine$double.xmax)) {

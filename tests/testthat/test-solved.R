@@ -5,8 +5,8 @@
 
 tol <- sqrt(.Machine$double.eps)
 
-# Samples on which earlier versions stopped more than tol from the root,
-# found by tools/roots.R: the worst of 20,000 normal samples of 4 to 10
+# Samples on which a plain fixed-point iteration stops more than tol from
+# the root, found by tools/roots.R: the worst of 20,000 normal samples of 4 to 10
 # values, and samples with two middle values nearly tied.
 hard_fixture <- list(
     # robScale 4.4 tol off: n = 9, deviations from the median 0.082 and 0.150
