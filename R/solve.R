@@ -84,20 +84,9 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0) {
             }
             root[i[done]] <- est[done]
             certified[i[done]] <- TRUE
-            # Where the parabola's slope is unresolved, the secant's; a step
-            # that grows bisects the last two points where they hold the
-            # root, and otherwise goes at most four times as far as the last.
             fix <- !(ok | done)
             fix <- fix & !is.na(fix)
-            if (any(fix)) {
-                step[fix] <- (fa / s)[fix]
-                across <- fix & fa * ft < 0 & !(abs(step) <= abs(dt))
-                across <- across & !is.na(across)
-                step[across] <- (0.5 * (t - at))[across]
-                grow <- fix & !across & !(abs(step) <= 4 * abs(dt))
-                grow <- grow & !is.na(grow)
-                step[grow] <- (sign(fa) * 4 * abs(dt))[grow]
-            }
+            if (any(fix)) step <- safe_steps(step, fix, t, ft, at, fa, s)
             # Without a resolved secant slope, or with a NaN, an equation
             # leaves as flat.
             out <- !done & (!resolved | is.na(step))
@@ -123,4 +112,22 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0) {
     # maxit ran out
     root[i] <- t + step
     list(root = root, certified = certified, flat = left_flat)
+}
+
+# The steps of the equations `fix`, whose rounds went wrong, from t (value
+# ft) and at (value fa) with secant slope s between them: the secant's step
+# where the parabola's slope is unresolved; where that step still grows,
+# the midpoint of t and at where they hold the root, and otherwise at most
+# four times the last step, towards the root.
+safe_steps <- function(step, fix, t, ft, at, fa, s) {
+    last <- abs(at - t)
+    step[fix] <- (fa / s)[fix]
+    grows <- fix & !(abs(step) <= last)
+    grows <- grows & !is.na(grows)
+    across <- grows & fa * ft < 0
+    step[across] <- (0.5 * (t - at))[across]
+    far <- fix & !across & !(abs(step) <= 4 * last)
+    far <- far & !is.na(far)
+    step[far] <- (sign(fa) * 4 * last)[far]
+    step
 }
