@@ -69,13 +69,21 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (is.null(x)) return(NA_real_)
     mu <- .Call(C_median_c, x)
-    d <- if (is.null(scale)) .Call(C_mad_c, x, mu, 1) else NA_real_
-    s <- d * mad_constant
-    # The common case straight to its rule; location_estimates holds every
-    # other.
-    r <- if (maxit > 0L && location_common(length(x), s))
-        location_one(x, mu, s, FALSE, maxit, tol)
-    else location_estimates(list(x), length(x), mu, d, scale, maxit, tol, sys.call())
+    d <- NA_real_
+    if (is.null(scale)) {
+        d <- .Call(C_mad_c, x, mu, 1)
+        s <- d * mad_constant
+        # location_estimates()'s common case, inline, as it settles it: a
+        # call would cost a sizeable share of robLoc on ten values.
+        if (length(x) >= 4L && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
+            est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + 0x1p-51 * abs(mu))
+            if (abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= tol * s) return(est)
+            r <- location_search(x, est, s, maxit, tol)
+            if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
+            return(r$loc)
+        }
+    }
+    r <- location_estimates(list(x), length(x), mu, d, scale, maxit, tol, sys.call())
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }

@@ -34,29 +34,6 @@ psi_B <- 0.413241928283814
 # never below what a step can still change in mu.
 loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + 0x1p-51 * abs(mu)
 
-# Whether the location of a sample of n values with the MAD s as scale is
-# the common case: 4 values or more, and s in the moderate window.
-# (Vectorised.)
-location_common <- function(n, s) n >= 4L & moderate(s)
-
-# The common case of one sample x, and of every sample that its case brings
-# to a moderate scale: the native iteration from the median mu with scale
-# s, and a check of where it ended.  Returns list(loc, certified).
-location_one <- function(x, mu, s, given, maxit, tol) {
-    m <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
-    # A given scale more than 2^2000 times below the spread of x leaves
-    # (x - mu) / scale undefined for some value; the sign of every
-    # deviation is all that counts then, and the median balances them.
-    if (is.nan(m)) return(list(loc = mu, certified = TRUE))
-    ok <- if (given) {
-        h <- tol * s + 0x1p-51 * abs(m)
-        accurate_psi(x, m - h, s) >= 0 && accurate_psi(x, m + h, s) <= 0
-    } else {
-        abs(.Call(C_robLoc_c, x, m, s, 1L, -1) - m) <= tol * s
-    }
-    if (ok) list(loc = m, certified = TRUE) else location_search(x, m, s, maxit, tol)
-}
-
 # Where the check fails: the engine of R/solve.R, on the evaluation in R,
 # from m in units of the scale, u = (loc - m) / s.  A native pass steps by
 # s * sum(psi) / (n * B), so the equation in these units has slope 1 at the
@@ -71,34 +48,56 @@ location_search <- function(x, m, s, maxit, tol) {
 
 # The locations of the samples xs (bare doubles without NA, one value or
 # more), of sizes n, with medians mu and raw MADs d about them (constant 1);
-# scale: NULL for the MAD, else the given scale.  maxit and tol as the user
-# gave them, tol no smaller than tol_floor.  Native passes: maxit - 1 of the
-# iteration and one to check it.  Returns list(loc, certified), certified
-# FALSE where maxit stopped the search short of tol.
+# scale: NULL for the MAD, else the given scale (single samples).  maxit and
+# tol as the user gave them, tol no smaller than tol_floor.  Returns
+# list(loc, certified), certified FALSE where maxit stopped the search short
+# of tol.
+#
+# The common case, 4 values or more and a MAD in the moderate window, runs
+# the native iteration at once; every other goes through location_case()
+# first, and a given scale to the same iteration on x / 2^e.  Of maxit
+# native passes the iteration has maxit - 1, and one more checks it.
 location_estimates <- function(xs, n, mu, d, scale, maxit, tol, call) {
     given <- !is.null(scale)
+    s <- if (given) rep(scale, length(xs)) else d * mad_constant
+    common <- !given & n >= 4L & s > moderate_min & s < moderate_max
+    common <- common & !is.na(common)
     loc <- mu
     certified <- rep(TRUE, length(xs))
     for (k in seq_along(xs)) {
         x <- xs[[k]]
-        m0 <- mu[k]
-        s <- if (given) scale else d[k] * mad_constant
+        m <- mu[k]
+        sk <- s[k]
         e <- 0
-        if (given || !location_common(n[k], s)) {
-            r <- location_case(x, n[k], mu[k], d[k], scale, call)
+        if (!common[k]) {
+            r <- location_case(x, n[k], m, d[k], scale, call)
             if (is.null(r$x)) {
                 loc[k] <- r$value
                 next
             }
             x <- r$x
-            m0 <- r$mu
-            s <- r$s
+            m <- r$mu
+            sk <- r$s
             e <- r$e
         }
         if (maxit < 1L) next
-        r <- location_one(x, m0, s, given, maxit, tol)
-        loc[k] <- if (e != 0) times_pow2(r$loc, e) else r$loc
-        certified[k] <- r$certified
+        est <- .Call(C_robLoc_c, x, m, sk, maxit - 1L, loc_step_tol(tol, sk, m))
+        # A given scale more than 2^2000 times below the spread of x leaves
+        # (x - mu) / scale undefined for some value; the sign of every
+        # deviation is all that counts then, and the median balances them.
+        if (is.nan(est)) next
+        ok <- if (given) {
+            h <- tol * sk + 0x1p-51 * abs(est)
+            accurate_psi(x, est - h, sk) >= 0 && accurate_psi(x, est + h, sk) <= 0
+        } else {
+            abs(.Call(C_robLoc_c, x, est, sk, 1L, -1) - est) <= tol * sk
+        }
+        if (!ok) {
+            r <- location_search(x, est, sk, maxit, tol)
+            est <- r$loc
+            certified[k] <- r$certified
+        }
+        loc[k] <- if (e != 0) times_pow2(est, e) else est
     }
     list(loc = loc, certified = certified)
 }

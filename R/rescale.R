@@ -8,9 +8,14 @@
 # then the estimate of x, to the bit, and x * 2^k has the estimates of x
 # times 2^k.
 
-# Whether scales s lie in the moderate window (FALSE for NA).  Vectorised.
+# The moderate window, and whether scales s lie in it (FALSE for NA).
+# Vectorised.  (The estimators' common cases test s > moderate_min & s <
+# moderate_max inline: a call costs a sizeable share of robLoc on ten
+# values.)
+moderate_min <- 0x1p-900
+moderate_max <- 0x1p900
 moderate <- function(s) {
-    ok <- s > 0x1p-900 & s < 0x1p900
+    ok <- s > moderate_min & s < moderate_max
     !is.na(ok) & ok
 }
 

@@ -23,6 +23,11 @@ rho_c <- 0.37394112142347236
 # root with it.
 scale_slope <- 0.36
 
+# And the slope grows with log(S) at about 0.32 there: the engine's second
+# step takes the slope at its point as the secant's plus half that times
+# the step.
+scale_bend <- 0.16
+
 # A native pass sums n terms, each rounded to 2^-53: a change of the
 # estimating function below rounding * n over a bracket is lost in its
 # rounding, and leaves the root unresolved there.
@@ -36,7 +41,8 @@ rounding <- 16 * .Machine$double.eps
 # where maxit stopped the search short of tol.
 scale_estimates <- function(xs, n, mu, d, ties, given, maxit, tol, call) {
     s0 <- d * mad_constant
-    solve <- (given | n >= 4L) & moderate(s0) & 2 * ties != n
+    solve <- (given | n >= 4L) & s0 > moderate_min & s0 < moderate_max & 2 * ties != n
+    solve <- solve & !is.na(solve)
     if (maxit > 0L && all(solve)) return(solve_scales(xs, mu, s0, n, maxit, tol))
     scale <- s0
     e <- numeric(length(xs))   # the power of two each sample is solved at
@@ -111,21 +117,24 @@ adm_scale <- function(x, mu) {
 # (a near tie of the middle values), the search goes on with the evaluation
 # in R, accurate_rho.  Returns list(scale, certified).
 solve_scales <- function(xs, mu, s0, n, maxit, tol) {
-    passes <- function(t, i) {
+    passes <- if (length(xs) == 1L) {
+        # one sample: nothing to index
+        x <- xs[[1L]]
+        function(t, i) {
+            S <- s0 * exp(t)
+            log(.Call(C_robScale_c, x, mu, S, 1L, -1) / S)
+        }
+    } else function(t, i) {
         S <- s0[i] * exp(t)
         v <- S
-        if (length(i) == 1L) {
-            v <- .Call(C_robScale_c, xs[[i]], mu[i], S, 1L, -1)
-        } else {
-            for (k in seq_along(i)) v[k] <- .Call(C_robScale_c, xs[[i[k]]], mu[i[k]], S[k], 1L, -1)
-        }
+        for (k in seq_along(i)) v[k] <- .Call(C_robScale_c, xs[[i[k]]], mu[i[k]], S[k], 1L, -1)
         log(v / S)
     }
     # A bracket of width w in t holds S within a factor exp(w) of the root:
     # log1p(tol) keeps the relative error within tol.  (Beyond a factor of 2
     # a bracket says no more, and the passes could overflow.)
-    w <- log1p(min(tol, 1))
-    r <- find_roots(passes, numeric(length(xs)), scale_slope, w, maxit, flat = rounding * n / w)
+    w <- if (tol < 1) log1p(tol) else log(2)
+    r <- find_roots(passes, numeric(length(xs)), scale_slope, w, maxit, rounding * n / w, scale_bend)
     if (any(r$flat)) {
         flat <- which(r$flat)
         accurate <- function(t, i) {

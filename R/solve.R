@@ -9,9 +9,10 @@
 # costs what a scalar search costs.
 #
 # The steps are Newton steps with the slope taken from the parabola through
-# the last three points (from the last two, a secant, on the second round,
-# and from the caller's guess on the first), which converge faster than a
-# secant and take no evaluation of the derivative.  A root is returned as
+# the last three points (on the second round, through the last two and the
+# caller's guess of its bend; on the first, the caller's guess of the
+# slope), which converge faster than a secant and take no evaluation of the
+# derivative.  A root is returned as
 # certified only once two evaluations of opposite sign no more than tol
 # apart enclose it and the estimate: once a step lands within tol of the
 # last point, the next point goes tol past that point, just beyond the
@@ -29,12 +30,13 @@
 # points t.  t: a first point of each; slope: a guess of -f' there (one
 # number or one each); tol: the width of a certifying bracket (one number
 # or one each); budget: the most evaluations of each equation; flat: the
-# least slope that an evaluation resolves (0: any).  Returns a list of
+# least slope that an evaluation resolves (0: any); bend: a guess of -f''/2,
+# for the second round.  Returns a list of
 #   root       the estimates (where not certified, the last one)
 #   certified  whether a bracket within tol encloses the root and estimate
 #   flat       whether the equation left the rounds with a slope below
 #              `flat`, or an evaluation that was NaN
-find_roots <- function(f, t, slope, tol, budget, flat = 0) {
+find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
     root <- t
     certified <- logical(length(t))
     left_flat <- certified
@@ -50,10 +52,11 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0) {
         i <- i[keep]; t <- t[keep]; ft <- ft[keep]; step <- step[keep]
         if (length(tol) > 1L) tol <- tol[keep]
         if (length(flat) > 1L) flat <- flat[keep]
+        if (length(slope) > 1L) slope <- slope[keep]
     }
     settle <- 0.75 * tol
-    prev_t <- Inf              # the point before t (none: the parabola is the secant)
-    prev_s <- 0                # the secant slope between them
+    prev_t <- t                # the point before t
+    prev_s <- slope            # the slope between them
     for (evaluation in seq_len(budget - 1L)) {
         est <- t + step
         # Within tol of the last point: go tol past it, beyond the estimate,
@@ -65,23 +68,25 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0) {
         fa <- f(at, i)
         dt <- at - t
         s <- (ft - fa) / dt
-        d <- s + (s - prev_s) * dt / (at - prev_t)
+        d <- if (evaluation > 1L) s + (s - prev_s) * dt / (at - prev_t) else s + bend * dt
         step <- fa / d
         # In the rounds of a search that goes well, the steps shrink.
         ok <- abs(step) <= abs(dt)
         if (settling || anyNA(ok) || !all(ok)) {
             # Certified: a change of sign within tol of the last point, on a
-            # slope that the evaluations resolve; or a zero found on such a
-            # slope (whose step of 0 made it its own next point).
-            resolved <- s >= flat | (ft == 0 & prev_s >= flat)
-            resolved <- resolved & !is.na(resolved)
-            done <- near & !(fa * ft > 0) & resolved
-            done <- done & !is.na(done)
-            if (all(done)) {
+            # slope that the evaluations resolve.
+            done <- near & !(fa * ft > 0) & s >= flat
+            if (!anyNA(done) && all(done)) {
                 root[i] <- est
                 certified[i] <- TRUE
                 return(list(root = root, certified = certified, flat = left_flat))
             }
+            # Or a zero found on such a slope, whose step of 0 made it its
+            # own next point.
+            resolved <- s >= flat | (ft == 0 & prev_s >= flat)
+            resolved <- resolved & !is.na(resolved)
+            done <- near & !(fa * ft > 0) & resolved
+            done <- done & !is.na(done)
             root[i[done]] <- est[done]
             certified[i[done]] <- TRUE
             fix <- !(ok | done)
