@@ -83,7 +83,8 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
             return(r$loc)
         }
     }
-    r <- location_estimates(list(x), length(x), mu, d, scale, maxit, tol, sys.call())
+    r <- location_estimates(list(xs = list(x), n = length(x), mu = mu, d = d), scale, maxit, tol,
+                            sys.call())
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }
@@ -100,8 +101,9 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
     if (is.null(x)) return(NA_real_)
     given <- !is.null(loc)
     if (!given) loc <- .Call(C_median_c, x)
-    r <- scale_estimates(list(x), length(x), loc, .Call(C_mad_c, x, loc, 1), sum(x == loc),
-                         given, maxit, tol, sys.call())
+    samples <- list(xs = list(x), n = length(x), mu = loc, d = .Call(C_mad_c, x, loc, 1),
+                    ties = sum(x == loc))
+    r <- scale_estimates(samples, given, maxit, tol, sys.call())
     if (!r$certified) warn_maxit("robScale", maxit, sys.call())
     if (finite.corr) r$scale * finite_corr("robScale", length(x)) else r$scale
 }

@@ -97,8 +97,9 @@ locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call) {
             d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
         }
         ties <- tabulate(code[y == mu[code]], length(has))
-        l <- location_estimates(xs, n, mu, d, NULL, maxit, tol, call)
-        s <- scale_estimates(xs, n, mu, d, ties, FALSE, maxit, tol, call)
+        samples <- list(xs = xs, n = n, mu = mu, d = d, ties = ties)
+        l <- location_estimates(samples, NULL, maxit, tol, call)
+        s <- scale_estimates(samples, FALSE, maxit, tol, call)
         loc[has] <- l$loc
         scale[has] <- if (finite.corr) s$scale * finite_corr("robScale", n) else s$scale
         short <- !all(l$certified) || !all(s$certified)

@@ -46,21 +46,21 @@ location_search <- function(x, m, s, maxit, tol) {
     list(loc = if (is.nan(r$root)) m else m + r$root * s, certified = r$certified)
 }
 
-# The locations of the samples xs (bare doubles without NA, one value or
-# more), of sizes n, with medians mu and raw MADs d about them (constant 1);
-# scale: NULL for the MAD, else the given scale (single samples).  maxit and
-# tol as the user gave them, tol no smaller than tol_floor.  Returns
-# list(loc, certified), certified FALSE where maxit stopped the search short
-# of tol.
+# The locations of a set of samples (R/front.R), from their medians; scale:
+# NULL for the MAD, else the given scale (single samples).  maxit and tol as
+# the user gave them, tol no smaller than tol_floor.  Returns list(loc,
+# certified), certified FALSE where maxit stopped the search short of tol.
 #
 # The common case, 4 values or more and a MAD in the moderate window, runs
 # the native iteration at once; every other goes through location_case()
 # first, and a given scale to the same iteration on x / 2^e.  Of maxit
 # native passes the iteration has maxit - 1, and one more checks it.
-location_estimates <- function(xs, n, mu, d, scale, maxit, tol, call) {
+location_estimates <- function(samples, scale, maxit, tol, call) {
+    xs <- samples$xs
+    mu <- samples$mu
     given <- !is.null(scale)
-    s <- if (given) rep(scale, length(xs)) else d * mad_constant
-    common <- !given & n >= 4L & s > moderate_min & s < moderate_max
+    s <- if (given) rep(scale, length(xs)) else samples$d * mad_constant
+    common <- !given & samples$n >= 4L & s > moderate_min & s < moderate_max
     common <- common & !is.na(common)
     loc <- mu
     certified <- rep(TRUE, length(xs))
@@ -70,7 +70,7 @@ location_estimates <- function(xs, n, mu, d, scale, maxit, tol, call) {
         sk <- s[k]
         e <- 0
         if (!common[k]) {
-            r <- location_case(x, n[k], m, d[k], scale, call)
+            r <- location_case(samples, k, scale, call)
             if (is.null(r$x)) {
                 loc[k] <- r$value
                 next
@@ -102,10 +102,14 @@ location_estimates <- function(xs, n, mu, d, scale, maxit, tol, call) {
     list(loc = loc, certified = certified)
 }
 
-# Every case of one sample other than the common one: list(value) where the
-# case settles the estimate, else the sample to solve at a moderate scale,
-# list(x, mu, s, e): x / 2^e, its median and scale.
-location_case <- function(x, n, mu, d, scale, call) {
+# Every case of sample k of a set other than the common one: list(value)
+# where the case settles the estimate, else the sample to solve at a
+# moderate scale, list(x, mu, s, e): x / 2^e, its median and scale.
+location_case <- function(samples, k, scale, call) {
+    x <- samples$xs[[k]]
+    n <- samples$n[k]
+    mu <- samples$mu[k]
+    d <- samples$d[k]
     if (!is.finite(mu)) return(list(value = mu))
     given <- !is.null(scale)
     if (given) {

@@ -33,21 +33,23 @@ scale_bend <- 0.16
 # rounding, and leaves the root unresolved there.
 rounding <- 16 * .Machine$double.eps
 
-# The scales of the samples xs (bare doubles without NA, one value or
-# more), of sizes n, about mu: their medians, or the given location
-# (given = TRUE).  d: their raw MADs about mu (constant 1); ties: how many
-# values of each equal mu.  maxit and tol as the user gave them, tol no
-# smaller than tol_floor.  Returns list(scale, certified), certified FALSE
-# where maxit stopped the search short of tol.
-scale_estimates <- function(xs, n, mu, d, ties, given, maxit, tol, call) {
-    s0 <- d * mad_constant
+# The scales of a set of samples (R/front.R) about mu: their medians, or
+# the given location (given = TRUE).  maxit and tol as the user gave them,
+# tol no smaller than tol_floor.  Returns list(scale, certified), certified
+# FALSE where maxit stopped the search short of tol.
+scale_estimates <- function(samples, given, maxit, tol, call) {
+    xs <- samples$xs
+    n <- samples$n
+    mu <- samples$mu
+    s0 <- samples$d * mad_constant
+    ties <- samples$ties
     solve <- (given | n >= 4L) & s0 > moderate_min & s0 < moderate_max & 2 * ties != n
     solve <- solve & !is.na(solve)
     if (maxit > 0L && all(solve)) return(solve_scales(xs, mu, s0, n, maxit, tol))
     scale <- s0
     e <- numeric(length(xs))   # the power of two each sample is solved at
     for (k in which(!solve)) {
-        r <- scale_case(xs[[k]], n[k], mu[k], d[k], ties[k], given, call)
+        r <- scale_case(samples, k, given, call)
         if (is.null(r$x)) {
             scale[k] <- r$value
         } else {
@@ -71,10 +73,14 @@ scale_estimates <- function(xs, n, mu, d, ties, given, maxit, tol, call) {
     list(scale = scale, certified = certified)
 }
 
-# Every case of one sample other than the common one: list(value) where the
-# case settles the estimate, else the sample to solve at a moderate scale,
-# list(x, mu, s0, e): x / 2^e, its location and MAD.
-scale_case <- function(x, n, mu, d, ties, given, call) {
+# Every case of sample k of a set other than the common one: list(value)
+# where the case settles the estimate, else the sample to solve at a
+# moderate scale, list(x, mu, s0, e): x / 2^e, its location and MAD.
+scale_case <- function(samples, k, given, call) {
+    x <- samples$xs[[k]]
+    n <- samples$n[k]
+    mu <- samples$mu[k]
+    d <- samples$d[k]
     if (!given) {
         if (!is.finite(mu)) return(list(value = NaN))
         # Below 4 values the M-estimate, like the MAD, collapses to 0
@@ -92,7 +98,7 @@ scale_case <- function(x, n, mu, d, ties, given, call) {
         mu <- if (given) times_pow2(mu, -e) else .Call(C_median_c, x)
         s0 <- .Call(C_mad_c, x, mu, 1) * mad_constant
     }
-    if (2 * ties == n) return(list(value = times_pow2(s0, e)))
+    if (2 * samples$ties[k] == n) return(list(value = times_pow2(s0, e)))
     list(x = x, mu = mu, s0 = s0, e = e)
 }
 
@@ -134,7 +140,7 @@ solve_scales <- function(xs, mu, s0, n, maxit, tol) {
     # log1p(tol) keeps the relative error within tol.  (Beyond a factor of 2
     # a bracket says no more, and the passes could overflow.)
     w <- if (tol < 1) log1p(tol) else log(2)
-    r <- find_roots(passes, numeric(length(xs)), scale_slope, w, maxit, rounding * n / w, scale_bend)
+    r <- find_roots(passes, 0 * s0, scale_slope, w, maxit, flat = rounding * n / w, bend = scale_bend)
     if (any(r$flat)) {
         flat <- which(r$flat)
         accurate <- function(t, i) {

@@ -54,7 +54,7 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
         if (length(flat) > 1L) flat <- flat[keep]
         if (length(slope) > 1L) slope <- slope[keep]
     }
-    settle <- 0.75 * tol
+    close_in <- 0.75 * tol
     prev_t <- t                # the point before t
     prev_s <- slope            # the slope between them
     for (evaluation in seq_len(budget - 1L)) {
@@ -62,9 +62,9 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
         # Within tol of the last point: go tol past it, beyond the estimate,
         # where a change of sign certifies.  (A zero takes one evaluation
         # more: its step is 0, and the next point is the zero again.)
-        near <- abs(step) <= settle
-        settling <- any(near)
-        at <- if (settling) est + near * (sign(step) * tol - step) else est
+        near <- abs(step) <= close_in
+        closing <- any(near)
+        at <- if (closing) est + near * (sign(step) * tol - step) else est
         fa <- f(at, i)
         dt <- at - t
         s <- (ft - fa) / dt
@@ -72,7 +72,7 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
         step <- fa / d
         # In the rounds of a search that goes well, the steps shrink.
         ok <- abs(step) <= abs(dt)
-        if (settling || anyNA(ok) || !all(ok)) {
+        if (closing || anyNA(ok) || !all(ok)) {
             # Certified: a change of sign within tol of the last point, on a
             # slope that the evaluations resolve.
             done <- near & !(fa * ft > 0) & s >= flat
@@ -104,7 +104,7 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
                 t <- t[keep]
                 if (length(tol) > 1L) {
                     tol <- tol[keep]
-                    settle <- settle[keep]
+                    close_in <- close_in[keep]
                 }
                 if (length(flat) > 1L) flat <- flat[keep]
             }
