@@ -64,40 +64,59 @@ location_estimates <- function(samples, scale, maxit, tol, call) {
     common <- common & !is.na(common)
     loc <- mu
     certified <- rep(TRUE, length(xs))
-    for (k in seq_along(xs)) {
-        x <- xs[[k]]
-        m <- mu[k]
-        sk <- s[k]
-        e <- 0
-        if (!common[k]) {
+    if (maxit < 1L) {
+        # the median, or what the cases settle
+        for (k in which(!common)) {
             r <- location_case(samples, k, scale, call)
-            if (is.null(r$x)) {
-                loc[k] <- r$value
-                next
-            }
-            x <- r$x
-            m <- r$mu
-            sk <- r$s
-            e <- r$e
+            if (is.null(r$x)) loc[k] <- r$value
         }
-        if (maxit < 1L) next
-        est <- .Call(C_robLoc_c, x, m, sk, maxit - 1L, loc_step_tol(tol, sk, m))
+        return(list(loc = loc, certified = certified))
+    }
+    # The common case, for all of its samples in one loop: the iteration and
+    # the pass that checks it.
+    k <- which(common)
+    passes <- maxit - 1L
+    step_tol <- loc_step_tol(tol, s, mu)
+    checked <- loc
+    for (j in k) {
+        x <- xs[[j]]
+        est <- .Call(C_robLoc_c, x, mu[j], s[j], passes, step_tol[j])
+        loc[j] <- est
+        checked[j] <- .Call(C_robLoc_c, x, est, s[j], 1L, -1)
+    }
+    short <- k[!(abs(checked[k] - loc[k]) <= tol * s[k])]
+    for (j in short) {
+        r <- location_search(xs[[j]], loc[j], s[j], maxit, tol)
+        loc[j] <- r$loc
+        certified[j] <- r$certified
+    }
+    # Every other case, and the same iteration on x / 2^e with a given scale
+    # or one outside the moderate window.
+    for (j in which(!common)) {
+        r <- location_case(samples, j, scale, call)
+        if (is.null(r$x)) {
+            loc[j] <- r$value
+            next
+        }
+        x <- r$x
+        sj <- r$s
+        est <- .Call(C_robLoc_c, x, r$mu, sj, passes, loc_step_tol(tol, sj, r$mu))
         # A given scale more than 2^2000 times below the spread of x leaves
         # (x - mu) / scale undefined for some value; the sign of every
         # deviation is all that counts then, and the median balances them.
         if (is.nan(est)) next
         ok <- if (given) {
-            h <- tol * sk + 0x1p-51 * abs(est)
-            accurate_psi(x, est - h, sk) >= 0 && accurate_psi(x, est + h, sk) <= 0
+            h <- tol * sj + 0x1p-51 * abs(est)
+            accurate_psi(x, est - h, sj) >= 0 && accurate_psi(x, est + h, sj) <= 0
         } else {
-            abs(.Call(C_robLoc_c, x, est, sk, 1L, -1) - est) <= tol * sk
+            abs(.Call(C_robLoc_c, x, est, sj, 1L, -1) - est) <= tol * sj
         }
         if (!ok) {
-            r <- location_search(x, est, sk, maxit, tol)
-            est <- r$loc
-            certified[k] <- r$certified
+            r2 <- location_search(x, est, sj, maxit, tol)
+            est <- r2$loc
+            certified[j] <- r2$certified
         }
-        loc[k] <- if (e != 0) times_pow2(est, e) else est
+        loc[j] <- if (r$e != 0) times_pow2(est, r$e) else est
     }
     list(loc = loc, certified = certified)
 }

@@ -130,11 +130,22 @@ solve_scales <- function(xs, mu, s0, n, maxit, tol) {
             S <- s0 * exp(t)
             log(.Call(C_robScale_c, x, mu, S, 1L, -1) / S)
         }
-    } else function(t, i) {
-        S <- s0[i] * exp(t)
-        v <- S
-        for (k in seq_along(i)) v[k] <- .Call(C_robScale_c, xs[[i[k]]], mu[i[k]], S[k], 1L, -1)
-        log(v / S)
+    } else {
+        # the samples still searched, kept aside as the engine drops others
+        xi <- xs
+        mi <- mu
+        si <- s0
+        function(t, i) {
+            if (length(i) != length(xi)) {
+                xi <<- xs[i]
+                mi <<- mu[i]
+                si <<- s0[i]
+            }
+            S <- si * exp(t)
+            v <- S
+            for (k in seq_along(S)) v[k] <- .Call(C_robScale_c, xi[[k]], mi[k], S[k], 1L, -1)
+            log(v / S)
+        }
     }
     # A bracket of width w in t holds S within a factor exp(w) of the root:
     # log1p(tol) keeps the relative error within tol.  (Beyond a factor of 2
