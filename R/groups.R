@@ -167,7 +167,7 @@ parallel_workers <- function(G, call = NULL) {
 
 # The fewest groups a batchtools job gets: about as many as take, one after
 # another, as long as starting the job (make bench, on a Slurm cluster of
-# this machine, found a job's fixed cost near 225,000 groups of 6).
+# this machine, found a job's fixed cost near 200,000 groups of 6).
 batch_job_groups <- 250000L
 
 # The doubles of key as their own codes where, NA aside, they are whole

@@ -87,7 +87,7 @@ per_group <- at("sequential", 1e6) / 1e6
 fixed <- at("job", 0)
 even <- fixed / per_group
 fmt <- function(s) formatC(s, digits = 3, format = "fg", flag = "#")
-big <- function(n) format(n, big.mark = ",", scientific = FALSE)
+big <- function(n) trimws(format(n, big.mark = ",", scientific = FALSE))
 jobs <- r[r$part == "job", ]
 calls <- r[r$part == "call", ]
 md <- c(
@@ -95,7 +95,8 @@ md <- c(
     "",
     paste0("`robLocScale()` on the one-node Slurm cluster of `tools/slurm-up` (this machine, ",
            "2 cores), through `future.batchtools` with `inst/templates/slurm.tmpl` ",
-           "(`bench/slurm.R`; groups of 6, elapsed seconds, median of 3 runs)."),
+           "(`bench/slurm.R`; groups of 6, elapsed seconds, median of 3 runs; run of ",
+           format(file.mtime(out), "%Y-%m-%d %H:%M UTC", tz = "UTC"), ")."),
     "",
     "| one job of | seconds | the same groups in the session |",
     "| --- | --- | --- |",
@@ -112,11 +113,18 @@ md <- c(
                   "the package, the result read back.  One group of 6 takes %s µs in the session,",
                   "so a job pays for itself from about %s groups (its own work then equals its",
                   "fixed cost).  On a batchtools plan `robLocScale` gives each job at least",
-                  "%s groups (`options(ostiv.chunk.size = n)` sets another number).",
-                  "The 1-minute load average was %s to %s: other work on the machine slows",
-                  "the jobs and the groups alike, and moves the break-even less than either."),
+                  "%s groups (`options(ostiv.chunk.size = n)` sets another number)."),
             fmt(fixed), fmt(per_group * 1e6), big(signif(even, 2)),
-            big(ostiv:::batch_job_groups), min(r$load1), max(r$load1)))
+            big(ostiv:::batch_job_groups)),
+    "",
+    sprintf(paste("A job's groups also pay for their data, written for the job and read",
+                  "back: a job of 1,000,000 groups took %s s beyond the fixed cost, against",
+                  "%s s in the session.  Two jobs at once over 1,000,000 groups took %s s",
+                  "against %s s sequential; here they share the 2 cores with the calling",
+                  "session and with other work (the 1-minute load average was %s to %s),",
+                  "where on a cluster each job has cores of its own."),
+            fmt(at("job", 1e6) - fixed), fmt(at("sequential", 1e6)), fmt(at("call", 1e6)),
+            fmt(at("sequential", 1e6)), min(r$load1), max(r$load1)))
 writeLines(md, out_md)
 print(r)
 cat(sprintf("fixed cost per job %.2f s; %.2f us per group; break-even %.0f groups per job\n",
