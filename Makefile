@@ -1,10 +1,12 @@
 # make demo   install the package with its guide and run it on shipped samples
 #             (make demo LIB=dir installs into the library dir instead of R's)
 # make check  every test: native, R CMD check, exact builds, other
-#             architectures, threads, memory, fuzzing
+#             architectures, threads, memory, fuzzing, a Slurm cluster
+# make check-slurm  robLocScale on a one-node Slurm cluster of this machine,
+#             started and stopped by tools/slurm-up and tools/slurm-down
 # make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI
 # make quick  the edit-test loop: native tests and the R tests on one install
-# make bench  benchmarks; writes BENCHMARKS.md and its plot
+# make bench  benchmarks, a Slurm job's cost too; writes BENCHMARKS.md and its plot
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
 #             (make simulate REPLICATES=n for another number of samples per n)
 # make guide  renders the vignette to build/guide and the README's figure
@@ -22,7 +24,8 @@ LIB =
 REPLICATES = 50000
 
 .PHONY: all demo check quick bench simulate guide site deps-check check-native check-package \
-        check-exact check-arch check-threads check-memory check-fuzz check-site fuzz-long clean
+        check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm fuzz-long \
+        clean
 
 all: check
 
@@ -31,7 +34,7 @@ demo:
 	tools/demo $(BUILD) $(LIB)
 
 check: deps-check check-native check-package check-exact check-arch check-threads \
-       check-memory check-fuzz check-site
+       check-memory check-fuzz check-site check-slurm
 	@echo "make check: all passed"
 
 quick: deps-check check-native
@@ -65,6 +68,9 @@ check-fuzz:
 
 check-site: site
 	tools/check-site $(BUILD)
+
+check-slurm:
+	tools/check-slurm $(BUILD)
 
 # The targets side by side, one core each.
 FUZZ_LONG_SECONDS = 3600

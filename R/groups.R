@@ -41,7 +41,7 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
     y <- layout$y
     lens <- layout$lens
     G <- length(lens)
-    workers <- parallel_workers(G)
+    workers <- parallel_workers(G, call)
     if (workers > 1L) {
         # Contiguous stretches of about equal numbers of groups, one per
         # worker: the groups of a call are alike, and each future costs a
@@ -135,15 +135,34 @@ joined <- function(parts)
 locscale_piece <- function(p, maxit, tol, finite.corr, boxed_call)
     locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]])
 
-# How many workers of the user's future plan to use: 1 unless future.apply
-# is installed, the plan has more than one worker, and there are groups
-# enough to share.
-parallel_workers <- function(G) {
+# How many stretches to cut the groups into, one future each, on the user's
+# future plan: 1 (the groups run here) unless future.apply is installed and
+# the plan has more than one worker.  Then one per worker, as each future
+# costs a round trip; but on a batchtools plan each future is a job of the
+# scheduler that starts an R session of its own, seconds where a
+# multisession worker takes milliseconds, so a job gets batch_job_groups
+# groups at least (fewer jobs, or none: a single stretch runs here).
+# options(ostiv.chunk.size = n) asks for stretches of about n groups
+# instead, as future.apply's future.chunk.size does.
+parallel_workers <- function(G, call = NULL) {
     if (G < 2L || !requireNamespace("future.apply", quietly = TRUE)) return(1L)
     w <- future::nbrOfWorkers()
+    if (w < 2) return(1L)
+    size <- getOption("ostiv.chunk.size")
+    if (!is.null(size)) {
+        if (!is.numeric(size) || length(size) != 1L || is.na(size) || size < 1)
+            fail("option 'ostiv.chunk.size' must be a single number of groups, 1 or more", call)
+        return(as.integer(min(ceiling(G / size), G)))
+    }
     if (!is.finite(w)) w <- G
-    as.integer(min(w, G))
+    if (inherits(future::plan("next"), "batchtools")) w <- min(w, G %/% batch_job_groups)
+    as.integer(max(1, min(w, G)))
 }
+
+# The fewest groups a batchtools job gets: about as many as take, one after
+# another, as long as starting the job (make bench, on a Slurm cluster of
+# this machine, found a job's fixed cost near 200,000 groups of 6).
+batch_job_groups <- 250000L
 
 # The doubles of key as their own codes where, NA aside, they are whole
 # numbers below 1e15 in size (as integers where they fit); else NULL.  min

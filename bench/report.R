@@ -3,7 +3,8 @@
 #   Rscript bench/report.R RUN_DIR TOP_DIR
 #
 # RUN_DIR holds what tools/bench measured: per-call.csv (bench/per-call.R),
-# native-O2.csv and native-native.csv (Google Benchmark, CSV) and machine.txt.
+# native-O2.csv and native-native.csv (Google Benchmark, CSV), machine.txt,
+# and slurm.md (bench/slurm.R writes its section itself).
 # Writes TOP_DIR/BENCHMARKS.md and TOP_DIR/bench/per-call.png.
 args <- commandArgs(trailingOnly = TRUE)
 run <- args[1]
@@ -420,6 +421,7 @@ lines <- c(lines,
         check.names = FALSE)),
     "",
     groups_section(),
+    if (file.exists(file.path(run, "slurm.md"))) c(readLines(file.path(run, "slurm.md")), ""),
     "## Native library",
     "",
     "Google Benchmark (`bench/native`).  Each benchmark times its routine and",
@@ -525,7 +527,7 @@ if (file.exists(readme)) {
         writeLines(c(txt[seq_len(a)], headline, txt[b:length(txt)]), readme)
 }
 
-## The vignette's copy of the many-groups figures ---------------------------
+## The vignette's copy of the many-groups and Slurm figures -----------------
 
 if (!is.null(groups)) {
     dir.create(file.path(top, "inst", "extdata"), showWarnings = FALSE, recursive = TRUE)
@@ -533,6 +535,14 @@ if (!is.null(groups)) {
     writeLines(c("# Made by make bench (bench/groups.R); machine:",
                  paste("#", machine[grepl("^(Date|CPU|Load|R version)", machine)])), con)
     write.csv(transform(groups, seconds = signif(seconds, 4)), con, row.names = FALSE)
+    close(con)
+}
+slurm_file <- file.path(run, "slurm.csv")
+if (file.exists(slurm_file)) {
+    con <- file(file.path(top, "inst", "extdata", "slurm-bench.csv"), "w")
+    writeLines(c("# Made by make bench (bench/slurm.R) on the one-node Slurm cluster of tools/slurm-up; machine:",
+                 paste("#", machine[grepl("^(Date|CPU|Load|R version)", machine)])), con)
+    write.csv(transform(read.csv(slurm_file), seconds = signif(seconds, 4)), con, row.names = FALSE)
     close(con)
 }
 cat(md_table(targets), sep = "\n")

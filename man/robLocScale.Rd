@@ -84,6 +84,32 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   sources gives the speed-up measured on two cores.  Neither \pkg{future}
   nor \pkg{future.apply} is needed otherwise.
 
+  \strong{Batch schedulers.}  A job of a scheduler starts an R session of
+  its own and loads \pkg{ostiv} there: seconds, where a multisession
+  worker takes milliseconds.  On a \pkg{future.batchtools} plan each job
+  therefore gets 250,000 groups at least, about as many groups of 6 as
+  take as long as starting a job (on a one-node Slurm cluster, see
+  \file{BENCHMARKS.md}), so there are fewer jobs than workers when the
+  groups are few, and below 500,000 groups the call runs in the calling
+  session, which is then the faster.
+  \code{options(ostiv.chunk.size = n)} asks for chunks of about \code{n}
+  groups instead, on any plan of more than one worker, as
+  \code{future.chunk.size} does in \pkg{future.apply}; \code{NULL}, the
+  default, keeps the rule above.
+
+  The package ships a Slurm template for \code{batchtools_slurm},
+  \code{system.file("templates", "slurm.tmpl", package = "ostiv")}, whose
+  resources are what a job of \code{robLocScale} needs:
+  \code{walltime} (seconds, default 600), \code{memory} (megabytes for
+  the job, default 1024), \code{ncpus} (default 1: a job computes on one
+  core), \code{partition}, \code{pending} (seconds a job may wait to
+  start, default 3600, after which Slurm drops it and the call fails
+  with an error saying that the job never started, instead of waiting on
+  a node that is down) and \code{libs} (the library paths the job's R
+  searches first, by default the calling session's \code{.libPaths()}, so
+  on a file system the nodes share the jobs load the \pkg{ostiv} the
+  caller has).  Copy it to change it for a cluster's rules.
+
   \strong{Errors.}  Every argument is checked before any estimate is
   computed: an \code{x} that is not numeric, a \code{by} of the wrong
   length or of a type that cannot be grouped, and bad values of the other
@@ -147,10 +173,17 @@ plan(multisession, workers = 4)
 res <- robLocScale(y, by = g)
 plan(cluster, workers = c("node1", "node1", "node2", "node2"))
 res <- robLocScale(y, by = g)
-## as jobs of a batch scheduler, through future.batchtools
+## as jobs of a batch scheduler, through future.batchtools, with the
+## template shipped here: at most 20 jobs, each of 10 minutes and 1 GB
 library(future.batchtools)
-plan(batchtools_slurm, template = "slurm.tmpl")
+plan(batchtools_slurm, workers = 20,
+     template = system.file("templates", "slurm.tmpl", package = "ostiv"),
+     resources = list(walltime = 600, memory = 1024))
 res <- robLocScale(y, by = g)
+## jobs of 10^6 groups each, whatever the number of groups
+options(ostiv.chunk.size = 1e6)
+res <- robLocScale(y, by = g)
+options(ostiv.chunk.size = NULL)
 plan(sequential)
 }
 }

@@ -101,3 +101,57 @@ test_that("robLocScale gives the sequential result under multisession and cluste
         future::plan(future::sequential)  # stops the workers
     }
 })
+
+# How many futures robLocScale cuts its groups into.  Asking costs no
+# process: a multicore plan forks only for a future, and a batchtools plan
+# submits nothing until then.  A batchtools job costs seconds, so each gets
+# batch_job_groups groups at least, and fewer than two such stretches run
+# in the session; ostiv.chunk.size sets the groups per future on any plan
+# of several workers.
+test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
+    skip_on_cran()
+    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future.batchtools")
+    skip_if_not(future::supportsMulticore())
+    old <- future::plan(future::sequential)
+    on.exit({
+        future::plan(old)
+        options(ostiv.chunk.size = NULL)
+    }, add = TRUE)
+    per_job <- ostiv:::batch_job_groups
+    plans <- list(
+        sequential = function() future::plan(future::sequential),
+        multicore = function() future::plan(future::multicore, workers = 2),
+        batchtools_2 = function() future::plan(future.batchtools::batchtools_multicore, workers = 2),
+        batchtools_100 = function() future::plan(future.batchtools::batchtools_slurm, workers = 100))
+    cases <- data.frame(
+        plan = c("sequential", "multicore", "multicore", "batchtools_2", "batchtools_2",
+                 "batchtools_2", "batchtools_100", "batchtools_100",
+                 "sequential", "multicore", "batchtools_2", "batchtools_2"),
+        G = c(1e6, 1, 1e6, 1e5, 2 * per_job - 1, 2 * per_job, 10.5 * per_job, 1e9,
+              1e4, 1e4, 1e4, 1e4),
+        chunk = c(NA, NA, NA, NA, NA, NA, NA, NA, 1000, 1000, 1000, 3e4),
+        expected = c(1, 1, 2, 1, 1, 2, 10, 100, 1, 10, 10, 1))
+    for (i in seq_len(nrow(cases))) {
+        plans[[cases$plan[i]]]()
+        options(ostiv.chunk.size = if (!is.na(cases$chunk[i])) cases$chunk[i])
+        expect_identical(ostiv:::parallel_workers(cases$G[i]), as.integer(cases$expected[i]),
+                         label = sprintf("%s, %g groups, chunk %g", cases$plan[i], cases$G[i],
+                                         cases$chunk[i]))
+    }
+
+    # More stretches than workers, each cut at whole groups, on forked
+    # workers: the sequential result to the bit.
+    d <- parallel_fixture()
+    future::plan(future::sequential)
+    serial <- robLocScale(d$x, by = d$g, na.rm = TRUE)
+    future::plan(future::multicore, workers = 2)
+    options(ostiv.chunk.size = 37)
+    expect_identical(robLocScale(d$x, by = d$g, na.rm = TRUE), serial)
+
+    for (bad in list(0, NA, "100", c(10, 20))) {
+        options(ostiv.chunk.size = bad)
+        expect_error(robLocScale(d$x, by = d$g), "option 'ostiv.chunk.size' must be",
+                     class = "ostiv_error_argument")
+    }
+})
