@@ -57,7 +57,7 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   (relatively) apart, enclose both the root and the estimate, so that the
   estimate is within \code{tol} of it.  Once a step lands within
   \code{tol} of the last point, one pass just beyond the estimate closes
-  that bracket.  That takes 5 or 6 passes on ordinary data (5.6 on average
+  that bracket.  That takes 5 or 6 passes on ordinary data (5.4 on average
   on normal samples of 10 values).  Where the sums in double precision cannot
   resolve the root (middle values within about \eqn{10^{-7}} of the scale
   of each other), the equation is evaluated again in R with every
