@@ -4,8 +4,10 @@
 # one after another (grouped_layout), and each stretch of whole groups goes
 # through locscale_chunk: one median and one MAD per group, shared by the
 # two estimates, and the estimators' rules (R/location.R, R/scale.R)
-# applied to all the groups at once.  On several workers of a future plan the stretches are cut
-# by position, one per worker, and sent as two plain vectors each (the
+# applied to all the groups at once.  On several workers of a future plan
+# the stretches are cut by position, one per worker (fewer, larger ones for
+# the jobs of a batch scheduler: parallel_workers), and sent as two plain
+# vectors each (the
 # values and the group sizes); every estimate is a function of its group
 # alone, so the plan does not change a bit of the result.
 
@@ -43,9 +45,9 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
     G <- length(lens)
     workers <- parallel_workers(G, call)
     if (workers > 1L) {
-        # Contiguous stretches of about equal numbers of groups, one per
-        # worker: the groups of a call are alike, and each future costs a
-        # round trip.
+        # Contiguous stretches of about equal numbers of groups, as many as
+        # parallel_workers gives: the groups of a call are alike, and each
+        # future costs a round trip.
         starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
         r <- joined(future.apply::future_lapply(stretches(y, lens, starts), locscale_piece,
             maxit = maxit, tol = tol, finite.corr = finite.corr,

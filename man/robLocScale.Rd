@@ -103,9 +103,9 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   \code{walltime} (seconds, default 600), \code{memory} (megabytes for
   the job, default 1024), \code{ncpus} (default 1: a job computes on one
   core), \code{partition}, \code{pending} (seconds a job may wait to
-  start, default 3600, after which Slurm drops it and the call fails
-  with an error saying that the job never started, instead of waiting on
-  a node that is down) and \code{libs} (the library paths the job's R
+  start, default 3600, more on a busy cluster; after that Slurm drops it
+  and the call fails with an error saying that the job never started,
+  instead of waiting on a node that is down) and \code{libs} (the library paths the job's R
   searches first, by default the calling session's \code{.libPaths()}, so
   on a file system the nodes share the jobs load the \pkg{ostiv} the
   caller has).  Copy it to change it for a cluster's rules.

@@ -2,7 +2,8 @@
 # plan, each against the sequential run: the same data frame to the bit,
 # the same warnings (a maxit warning given once), dates kept.  Then slurmd
 # is stopped, and the next call must fail with an error that says the job
-# never started, within a bounded time.
+# never started, within a bounded time; then slurmctld, and the next call
+# must fail at once.
 #
 #   SLURM_CONF=... SLURMD_PID_FILE=... Rscript tests/slurm/check.R TEMPLATE LIB WORK_DIR
 #
@@ -93,17 +94,29 @@ for (p in names(plans)) {
 # fails saying so.
 plan(future.batchtools::batchtools_slurm, template = template, workers = 2L,
      resources = list(walltime = 60, pending = 30))
-pid <- as.integer(readLines(Sys.getenv("SLURMD_PID_FILE")))
-stopifnot(identical(readLines(sprintf("/proc/%d/comm", pid)), "slurmd"))
-tools::pskill(pid)
-t0 <- proc.time()[["elapsed"]]
-err <- tryCatch(robLocScale(cases[["numbers"]]$x, g), error = identity)
-took <- proc.time()[["elapsed"]] - t0
-cat(sprintf("with slurmd stopped, robLocScale failed after %.0f s:\n%s\n", took,
-            if (inherits(err, "error")) conditionMessage(err) else "(no error)"))
-check(inherits(err, "FutureError") && grepl("Slurm has not started", conditionMessage(err)),
+# Stops the daemon of a pid file of tools/slurm-up, and times the next call.
+stop_and_call <- function(daemon) {
+    pid <- as.integer(readLines(file.path(dirname(Sys.getenv("SLURMD_PID_FILE")),
+                                          paste0(daemon, ".pid"))))
+    stopifnot(identical(readLines(sprintf("/proc/%d/comm", pid)), daemon))
+    tools::pskill(pid)
+    t0 <- proc.time()[["elapsed"]]
+    err <- tryCatch(robLocScale(cases[["numbers"]]$x, g), error = identity)
+    took <- proc.time()[["elapsed"]] - t0
+    cat(sprintf("with %s stopped, robLocScale failed after %.0f s:\n%s\n", daemon, took,
+                if (inherits(err, "error")) conditionMessage(err) else "(no error)"))
+    list(err = err, took = took)
+}
+r <- stop_and_call("slurmd")
+check(inherits(r$err, "FutureError") && grepl("Slurm has not started", conditionMessage(r$err)),
       "slurmd stopped: an error saying the job never started")
-check(took < 200, "slurmd stopped: the error comes within 200 s")
+check(r$took < 200, "slurmd stopped: the error comes within 200 s")
+# And with the controller gone too, sbatch and squeue fail at once.
+r <- stop_and_call("slurmctld")
+check(inherits(r$err, "error") &&
+      grepl("Unable to contact slurm controller", conditionMessage(r$err)),
+      "slurmctld stopped: an error saying the controller does not answer")
+check(r$took < 60, "slurmctld stopped: the error comes within 60 s")
 
 plan(sequential)
 if (failures) {
