@@ -17,20 +17,23 @@ as_sample <- function(x, call) {
 
 check_number <- function(value, name, call) {
     if (!is.numeric(value) || length(value) != 1L || !is.finite(value))
-        fail(sprintf("'%s' must be a single finite number", name), call)
+        fail(sprintf("'%s' must be a single finite number, not %s", name, describe_value(value)),
+             call)
     as.double(value)
 }
 
 check_scale <- function(scale, call) {
     if (!is.numeric(scale) || length(scale) != 1L || !is.finite(scale) || scale <= 0)
-        fail("'scale' must be NULL or a single positive finite number", call)
+        fail(paste("'scale' must be NULL or a single positive finite number, not",
+                   describe_value(scale)), call)
     as.double(scale)
 }
 
 check_maxit <- function(maxit, call) {
     if (!is.numeric(maxit) || length(maxit) != 1L || !is.finite(maxit) ||
         maxit < 0 || maxit > .Machine$integer.max || maxit != trunc(maxit))
-        fail("'maxit' must be a single whole number from 0 to .Machine$integer.max", call)
+        fail(paste("'maxit' must be a single whole number from 0 to .Machine$integer.max, not",
+                   describe_value(maxit)), call)
     as.integer(maxit)
 }
 
@@ -38,17 +41,19 @@ check_maxit <- function(maxit, call) {
 # (tol_floor, R/core.R).
 check_tol <- function(tol, call) {
     if (!is.numeric(tol) || length(tol) != 1L || !is.finite(tol) || tol <= 0)
-        fail("'tol' must be a single positive finite number", call)
+        fail(paste("'tol' must be a single positive finite number, not", describe_value(tol)),
+             call)
     if (tol < tol_floor) tol_floor else as.double(tol)
 }
 
 # The messages of the inline checks, kept here so that the estimators' bodies
-# stay short.
-fail_na_rm <- function(call) fail("'na.rm' must be TRUE or FALSE", call)
+# stay short.  fail_na_rm takes na.rm from the function that calls it.
+fail_na_rm <- function(call, value = get("na.rm", envir = parent.frame()))
+    fail(paste("'na.rm' must be TRUE or FALSE, not", describe_value(value)), call)
 fail_long <- function(call) fail("'x' has more than .Machine$integer.max values, which is not supported", call)
 
 check_flag <- function(value, name, call) {
     if (!is.logical(value) || length(value) != 1L || is.na(value))
-        fail(sprintf("'%s' must be TRUE or FALSE", name), call)
+        fail(sprintf("'%s' must be TRUE or FALSE, not %s", name, describe_value(value)), call)
     value
 }
