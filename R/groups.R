@@ -168,10 +168,11 @@ fail_null_by <- function(e, call) {
 # A progressr progressor of `steps` steps (one per block of groups), when
 # progressr is loaded: enabling a handler, with_progress() or
 # handlers(global = TRUE), loads it.  Else NULL, and nothing is signalled.
-# progressr shows the steps only where a handler is enabled.
-progress_of <- function(steps) {
+# progressr shows the steps only where a handler is enabled.  The progress
+# ends with the frame of the caller (robLocScale), also on an error.
+progress_of <- function(steps, envir = parent.frame()) {
     if (!isNamespaceLoaded("progressr")) return(NULL)
-    progressr::progressor(steps = steps)
+    progressr::progressor(steps = steps, envir = envir)
 }
 
 # Blocks of a few thousand groups: the rounds of solve_scale work on vectors
