@@ -423,3 +423,62 @@ test_that("NaN keys, many keys and POSIXlt keys make the groups split() makes", 
     expect_identical(got, setNames(robLocScale(x, by = ct), names(got)))
     expect_identical(got$lt, sort(unique(ct)))
 })
+
+# data.table and dplyr take robLocScale(value), a data frame of one row, as
+# the columns n, loc and scale of each group.  data.table's `[` reads its j
+# only where the calling code's top environment knows data.table: the
+# global environment, not this package's tests.
+test_that("robLocScale(value) works per group in data.table and in dplyr, for numbers and dates", {
+    set.seed(20261219)
+    df <- data.frame(lab = rep(c("a", "b", "c"), c(5, 7, 1)), value = rnorm(13))
+    df$when <- as.POSIXct("2026-12-17", tz = "UTC") + 3600 * df$value
+    df$value[8] <- NA
+    want <- function(column) robLocScale(df[[column]], by = df$lab)
+    same <- function(got, column, label) {
+        got <- as.data.frame(got)
+        expect_identical(names(got), c("lab", "n", "loc", "scale"), label = label)
+        expect_identical(got, want(column), label = label)
+    }
+    if (requireNamespace("data.table", quietly = TRUE)) {
+        env <- new.env(parent = globalenv())
+        env$dt <- data.table::as.data.table(df)
+        for (column in c("value", "when")) {
+            got <- eval(substitute(dt[, robLocScale(v), by = lab], list(v = as.name(column))), env)
+            same(got, column, paste("data.table", column))
+        }
+    }
+    if (requireNamespace("dplyr", quietly = TRUE)) {
+        gdf <- dplyr::group_by(df, lab)
+        for (column in c("value", "when")) {
+            v <- as.name(column)
+            same(eval(substitute(dplyr::summarise(gdf, robLocScale(v)), list(v = v))), column,
+                 paste("summarise", column))
+            if (utils::packageVersion("dplyr") >= "1.1.0")
+                same(eval(substitute(dplyr::reframe(gdf, robLocScale(v)), list(v = v))), column,
+                     paste("reframe", column))
+        }
+    }
+    skip_if_not(requireNamespace("data.table", quietly = TRUE) &&
+                requireNamespace("dplyr", quietly = TRUE), "data.table or dplyr missing")
+})
+
+test_that("progress is signalled through progressr, once per block of groups", {
+    skip_if_not_installed("progressr")
+    loadNamespace("progressr")
+    # progressr reports progress by default in interactive sessions only.
+    old <- options(progressr.enable = TRUE)
+    on.exit(options(old), add = TRUE)
+    set.seed(20261220)
+    g <- rep(seq_len(9000), 2)     # three blocks of groups
+    x <- rnorm(length(g))
+    updates <- 0
+    steps <- NULL
+    got <- withCallingHandlers(robLocScale(x, by = g), progression = function(p) {
+        if (p$type == "initiate") steps <<- p$steps
+        if (p$type == "update") updates <<- updates + p$amount
+    })
+    expect_identical(c(steps, updates), c(3, 3))
+    expect_identical(got, robLocScale(x, by = g))
+    # Without a handler enabled nothing shows.
+    expect_silent(robLocScale(x, by = g))
+})
