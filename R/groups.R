@@ -12,8 +12,9 @@
 robLocScale <- function(x, ...) UseMethod("robLocScale")
 
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
-                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
+                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...) {
     call <- user_call(sys.nframe())
+    if (...length()) fail_dots(list(...), call)
     # Dates and times: the numbers are estimated, and the locations come back
     # in the class of x, the scales as a difftime (time_scale, R/classes.R).
     dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
@@ -98,7 +99,7 @@ user_call <- function(n) {
 # aggregate() takes it.  The model frame keeps missing values unless
 # na.action drops them (na.rm decides, as for the default method), and its
 # columns are named after the terms, which name the key columns.
-robLocScale.formula <- function(x, data, subset, na.action = stats::na.pass, ...) {
+robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     call <- user_call(sys.nframe())
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
@@ -106,7 +107,7 @@ robLocScale.formula <- function(x, data, subset, na.action = stats::na.pass, ...
     mf <- match.call(expand.dots = FALSE)
     mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
-    if (is.null(mf$na.action)) mf$na.action <- stats::na.pass
+    if (is.null(mf$na.action)) mf$na.action <- na.pass
     mf[[1L]] <- quote(stats::model.frame)
     mf <- eval(mf, parent.frame())
     # A key of dates and times stays one (model.frame keeps its class).
@@ -152,6 +153,16 @@ by_name <- function(e) {
         (is.name(e[[3L]]) || is.character(e[[3L]])))
         return(as.character(e[[3L]]))
     NULL
+}
+
+# Arguments that no method takes, as R would refuse them (a misspelt
+# na.rm must not be dropped in silence).
+fail_dots <- function(dots, call) {
+    nm <- names(dots)
+    if (is.null(nm)) nm <- character(length(dots))
+    nm[nm == ""] <- "(unnamed)"
+    fail(sprintf("unused argument%s: %s; the arguments are x, by, na.rm, maxit, tol and finite.corr",
+                 if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", ")), call)
 }
 
 # by = NULL, given: name the expression, and the likely slip.

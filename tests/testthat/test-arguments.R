@@ -165,7 +165,8 @@ test_that("a refused argument's error shows the value or type it got", {
         list(quote(robLoc(x, scale = list(1))), "'scale' must be NULL or a single positive finite number, not a list"),
         list(quote(robScale(x, finite.corr = 1)), "'finite.corr' must be TRUE or FALSE, not 1"),
         list(quote(robLocScale(x, by = function(v) v)), "it is a function"),
-        list(quote(robLocScale(x, by = list(a = 1:4, b = mean))), "'b' is a function"))
+        list(quote(robLocScale(x, by = list(a = 1:4, b = mean))), "'b' is a function"),
+        list(quote(robLocScale(x, na.mr = TRUE)), "unused argument: na.mr"))
     for (case in cases) {
         msg <- tryCatch(eval(case[[1]]), ostiv_error_argument = conditionMessage)
         expect_match(msg, case[[2]], fixed = TRUE, label = deparse(case[[1]]))
