@@ -135,11 +135,19 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
 # key named like one of the three is renamed as make.unique() renames it
 # (scale.1), so that r$scale is always the estimate.
 locscale_frame <- function(keys, n, loc, scale) {
-    nm <- names(keys)
-    if (length(nm)) nm <- make.unique(c("n", "loc", "scale", nm))[-(1:3)]
-    out <- c(keys, list(n = as.integer(n), loc = loc, scale = scale))
-    structure(out, names = c(nm, "n", "loc", "scale"),
-              row.names = c(NA_integer_, -length(loc)), class = "data.frame")
+    out <- list(n = as.integer(n), loc = loc, scale = scale)
+    if (length(keys)) {
+        nm <- c(names(keys), "n", "loc", "scale")
+        if (anyDuplicated(nm)) nm <- make.unique(nm[c(length(nm) - 2:0, seq_along(keys))])[
+                                      c(seq_along(keys) + 3L, 1:3)]
+        out <- c(keys, out)
+        names(out) <- nm
+    }
+    # Set as attributes, not through structure() or data.frame(), which
+    # would cost a one-sample call more than its estimates.
+    attr(out, "row.names") <- c(NA_integer_, -length(loc))
+    oldClass(out) <- "data.frame"
+    out
 }
 
 # The median of the numbers v, NA where one is missing or there are none.

@@ -20,6 +20,12 @@
 # its own grouping.  CPU time of this process, median of 7 runs that
 # alternate between the three.
 #
+# Progress: robLocScale(y, by = g) on 10^5 groups of 6, with progressr
+# loaded and progress enabled (progressr.enable = TRUE, so every block
+# signals its step) but no handler, against the same call with progressr not
+# loaded (no progressor at all).  CPU time, median of 11 runs that alternate
+# between the two, progressr being loaded and unloaded in between.
+#
 # Idioms: 10,000 groups of 6 values, each workload timed by the CPU time of
 # this process (every idiom here runs in it), median of 7 runs that alternate
 # between robLoc and stats::median, so both see the same state of a shared
@@ -145,6 +151,29 @@ for (s in seq_len(nrow(shapes))) {
     message(sprintf("grouped done: %g groups of %d", k, size))
 }
 rm(y, g, one, two)
+
+## Progress ---------------------------------------------------------------
+
+if (has("progressr")) {
+    set.seed(20261217)
+    k <- 1e5 * scale_groups
+    g <- rep(seq_len(k), each = 6)
+    y <- rnorm(6 * k)
+    modes <- c("progressr not loaded", "progressr loaded, no handler")
+    cpu <- matrix(NA_real_, 11, 2, dimnames = list(NULL, modes))
+    old <- options(progressr.enable = TRUE)
+    for (i in seq_len(nrow(cpu))) for (mode in modes) {
+        if (mode == modes[1]) unloadNamespace("progressr") else loadNamespace("progressr")
+        gc(verbose = FALSE)
+        cpu[i, mode] <- process_time(function() robLocScale(y, by = g))
+    }
+    options(old)
+    for (mode in modes)
+        add("progress", mode, "ostiv::robLocScale", median(cpu[, mode]), k, nrow(cpu))
+    message(sprintf("progress done: %.4f of the time without progressr",
+                    median(cpu[, 2]) / median(cpu[, 1])))
+    rm(y, g)
+} else message("skipped: progress (progressr not installed)")
 
 ## Idioms -----------------------------------------------------------------
 

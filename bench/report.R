@@ -123,6 +123,11 @@ grouped_time <- function(fun, size) {
     v <- groups$seconds[groups$part == "grouped" & groups$fun == fun & groups$size == size]
     if (length(v)) v[1] else NA_real_
 }
+progress_time <- function(mode) {
+    if (is.null(groups)) return(NA_real_)
+    v <- groups$seconds[groups$part == "progress" & groups$idiom == mode]
+    if (length(v)) v[1] else NA_real_
+}
 cores_time <- function(run, mode) {
     if (is.null(groups)) return(NA_real_)
     v <- groups$seconds[groups$part == "cores" & groups$idiom == run & groups$fun == mode]
@@ -155,6 +160,9 @@ targets <- rbind(
            grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
     target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
            grouped_time("ostiv::robLocScale", 6) / grouped_time("stats::median", 6), 0.2),
+    target("`robLocScale` with progressr loaded but no handler ÷ without progressr, 10^5 groups of 6",
+           progress_time("progressr loaded, no handler") / progress_time("progressr not loaded"),
+           1.02),
     target(sprintf(paste("`robLocScale` speed-up on 2 workers (`plan(multisession)`), 10^6 groups",
                          "of 6; 1-minute load average %s at the end"),
                    formatC(cores_load(), digits = 2, format = "f")),
