@@ -1,4 +1,8 @@
-# robLocScale: location and scale of one sample, or of every group of one.
+# robLocScale: location and scale of one sample, or of every group of one,
+# always as a data frame (key columns, n, loc, scale), so that a call on one
+# sample is also the j of a data.table or a summarise() of dplyr.  The
+# formula method takes value ~ keys from a data frame and hands the columns
+# to the default method.
 #
 # The arguments are checked once per call.  The groups are then laid out
 # one after another (grouped_layout), and each stretch of whole groups goes
