@@ -121,6 +121,12 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     if (is.matrix(y))
         fail(sprintf("the response of 'x' must be one vector, not a matrix of %d columns",
                      ncol(y)), call)
+    # Refused here, where the message can name the response as written.
+    if (!((is.numeric(y) && !is.factor(y)) || is.logical(y) ||
+          (is.object(y) && inherits(y, time_classes))))
+        fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
+                     paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
+                     describe_class(y)), call)
     withCallingHandlers(
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
         else robLocScale.default(y, ...),
