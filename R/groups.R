@@ -280,19 +280,19 @@ locscale_piece <- function(p, maxit, tol, explicit, finite.corr, boxed_call, pro
 # would reach a worker as a reference to the namespace, which the worker
 # must load before anything of ours runs: from its own library paths, which
 # lack a library the caller loaded the package from with lib.loc.  This one
-# lives in a small environment under the base one and holds that library;
-# it puts it first on the worker's library paths, loads the package from
-# it, and then hands the piece to locscale_piece.
+# lives in the base environment and holds that library as the default of
+# its argument lib; it puts it first on the worker's library paths, loads
+# the package from it, and then hands the piece to locscale_piece.
 piece_runner <- function() {
-    run <- function(p, ...) {
+    run <- function(p, ..., lib) {
         if (!isNamespaceLoaded("ostiv")) {
             if (!(lib %in% .libPaths())) .libPaths(c(lib, .libPaths()))
             loadNamespace("ostiv", lib.loc = lib)
         }
         get("locscale_piece", envir = asNamespace("ostiv"))(p, ...)
     }
-    environment(run) <- list2env(
-        list(lib = dirname(getNamespaceInfo("ostiv", "path"))), parent = baseenv())
+    formals(run)$lib <- dirname(getNamespaceInfo("ostiv", "path"))
+    environment(run) <- baseenv()
     run
 }
 
