@@ -195,12 +195,15 @@ fail_null_by <- function(e, call) {
 }
 
 # A progressr progressor of `steps` steps (one per block of groups), when
-# progressr is loaded: enabling a handler, with_progress() or
-# handlers(global = TRUE), loads it.  Else NULL, and nothing is signalled.
-# progressr shows the steps only where a handler is enabled.  The progress
-# ends with the frame of the caller (robLocScale), also on an error.
+# progressr is loaded (enabling a handler, with_progress() or
+# handlers(global = TRUE), loads it) and there are two steps or more.  Else
+# NULL, and nothing is signalled: a progressor costs about 1 ms, more than a
+# call of a few groups, and one step has nothing to show between its start
+# and its end.  progressr shows the steps only where a handler is enabled.
+# The progress ends with the frame of the caller (robLocScale), also on an
+# error.
 progress_of <- function(steps, envir = parent.frame()) {
-    if (!isNamespaceLoaded("progressr")) return(NULL)
+    if (steps < 2 || !isNamespaceLoaded("progressr")) return(NULL)
     progressr::progressor(steps = steps, envir = envir)
 }
 

@@ -129,9 +129,10 @@ robLocScale(x, ...)
   plans on this machine, and on other machines where the same path holds
   the package.
 
-  \strong{Progress.}  With the \pkg{progressr} package, a run reports one
-  step per block of 4096 groups (per block of each worker's piece under a
-  parallel plan), shown where a progress handler is enabled:
+  \strong{Progress.}  With the \pkg{progressr} package, a run of more
+  than 4096 groups, or on several workers, reports one step per block of
+  4096 groups (per block of each worker's piece under a parallel plan),
+  shown where a progress handler is enabled:
   \code{progressr::with_progress(robLocScale(y, by = g))}, or
   \code{progressr::handlers(global = TRUE)} for every call.  Without a
   handler nothing is shown, and unless \pkg{progressr} is loaded nothing

@@ -479,6 +479,11 @@ test_that("progress is signalled through progressr, once per block of groups", {
     })
     expect_identical(c(steps, updates), c(3, 3))
     expect_identical(got, robLocScale(x, by = g))
+    # One block: no progressor, no signal.
+    signalled <- FALSE
+    withCallingHandlers(robLocScale(x[1:500], by = g[1:500]),
+                        progression = function(p) signalled <<- TRUE)
+    expect_false(signalled)
     # Without a handler enabled nothing shows.
     expect_silent(robLocScale(x, by = g))
 })
