@@ -13,7 +13,14 @@
 # values and the group sizes); every estimate is a function of its group
 # alone, so the plan does not change a bit of the result.
 
-robLocScale <- function(x, ...) UseMethod("robLocScale")
+# Plain vectors, and dates and times, go to the default method without a
+# dispatch: UseMethod looks for a method of every implicit class of x
+# (double, numeric) before the default, which costs a call on one sample a
+# tenth of its time.  Other objects (a formula) dispatch.
+robLocScale <- function(x, ...) {
+    if (is.object(x) && !inherits(x, time_classes)) UseMethod("robLocScale")
+    robLocScale.default(x, ...)
+}
 
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
                                 tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...) {
@@ -92,11 +99,17 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     locscale_frame(layout$keys, layout$n, loc, scale)
 }
 
-# The user's call, for conditions: that of the generic where a method of
-# frame n was dispatched by it (its own call names the method), else that
-# of frame n itself.
+# The user's call, for conditions.  A method of frame n that the generic
+# called, or UseMethod dispatched to, has a call that names the method
+# (robLocScale.default(x, ...)); the user's call is then the generic's, in
+# the frame below.  A method called by another name keeps its own call.
 user_call <- function(n) {
-    if (n > 1L && identical(sys.function(n - 1L), robLocScale)) sys.call(n - 1L) else sys.call(n)
+    call <- sys.call(n)
+    head <- call[[1L]]
+    if (n > 1L && is.name(head) &&
+        (head == "robLocScale.default" || head == "robLocScale.formula"))
+        sys.call(n - 1L)
+    else call
 }
 
 # The formula method: value ~ key1 + key2 with the columns of data, as
