@@ -8,10 +8,10 @@
 # (data.table, dplyr, future.apply) is not installed is reported as skipped.
 # OSTIV_BENCH_SMALL=1 divides every number of groups by 100: a quick run to
 # try the script, whose figures mean nothing.
-# Writes one row per measurement: the part (grouped, idiom or cores), the
-# idiom or run, the function, the median time of the workload in seconds,
-# the number of groups and their size, the runs behind the median, the
-# processes used and the 1-minute load average at the end.
+# Writes one row per measurement: the part (grouped, floor, progress, idiom
+# or cores), the idiom or run, the function, the median time of the
+# workload in seconds, the number of groups and their size, the runs behind
+# the median, the processes used and the 1-minute load average at the end.
 #
 # Grouped: robLocScale(y, by = g) against the two calls
 # sp <- split(y, g); vapply(sp, robLoc, 0); vapply(sp, robScale, 0) and
