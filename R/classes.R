@@ -44,14 +44,27 @@ keep_time_class <- function(f, spread, env, call) {
             invokeRestart("muffleWarning")
         })
     if (!spread) return(as_time_of(est, x))
+    # The deviations x - center, of the values that were used.
+    time_scale(est, x, function() {
+        v <- as.double(unclass(x))
+        if (isTRUE(args$na.rm)) v <- v[!is.na(v)]
+        center <- if (is.null(args$center)) args$loc else args$center
+        if (is.null(center))
+            center <- if (length(v) == 0L || anyNA(v)) NA_real_ else .Call(C_median_c, v)
+        v - center
+    })
+}
+
+# Spreads est, in the numbers of x, as a difftime: in days for a Date, in
+# the units of a difftime x, and for a POSIXct in the units that R's
+# difftime() picks for the deviations (in seconds) that deviations() gives,
+# those of the values from the centre of their sample.  robScale and
+# robLocScale share this rule: robLocScale's scales of several groups come
+# in the units of the group of the smallest deviation, the smallest of the
+# units robScale gives the groups one by one.
+time_scale <- function(est, x, deviations) {
     if (!inherits(x, "POSIXct")) return(.difftime(est, time_unit_of(x)))
-    # The units of x - center, for the values that were used.
-    v <- as.double(unclass(x))
-    if (isTRUE(args$na.rm)) v <- v[!is.na(v)]
-    center <- if (is.null(args$center)) args$loc else args$center
-    if (is.null(center))
-        center <- if (length(v) == 0L || anyNA(v)) NA_real_ else .Call(C_median_c, v)
-    time_units(.difftime(est, "secs"), auto_units(v - center))
+    time_units(.difftime(est, "secs"), auto_units(deviations()))
 }
 
 # Locations est in the class of x, with its time zone or units.

@@ -20,6 +20,21 @@ describe_class <- function(value) {
     paste(article, what)
 }
 
+# A refused argument, for its error message: a single plain value as R
+# prints it (-1, NA, "10", with its type where that is what is wrong);
+# anything else by its class or type and length.
+describe_value <- function(value) {
+    if (is.atomic(value) && !is.object(value) && length(value) == 1L) {
+        text <- paste(deparse(value, width.cutoff = 500L), collapse = " ")
+        if (nchar(text) > 40L) text <- paste0(substr(text, 1L, 37L), "...")
+        if (is.numeric(value)) return(text)
+        return(sprintf("%s (%s)", text, describe_class(value)))
+    }
+    if (is.atomic(value) && !is.object(value) && !is.null(value))
+        return(sprintf("%s of length %d", describe_class(value), length(value)))
+    describe_class(value)
+}
+
 # The expression the user gave for x (named or first unnamed), or NULL.
 x_expr <- function(call) {
     if (!is.call(call) || length(call) < 2L) return(NULL)
@@ -62,12 +77,25 @@ x_hint <- function(x, call) {
                     else sprintf("%s$`%s`", df, col)
             return(sprintf("; for its column, write %s or %s[[\"%s\"]]", name, df, col))
         }
-        if (length(x) == 0L) return("")
-        col <- names(x)[1L]
+        # Only columns of numbers (or dates and times) are offered: the
+        # calls the hint writes must work.
+        usable <- vapply(x, function(v) (is.numeric(v) && !is.factor(v)) || is.logical(v) ||
+                                        inherits(v, time_classes), NA)
+        if (!any(usable)) return("; it has no column of numbers")
+        col <- names(x)[usable][1L]
         one <- sprintf("%s[[\"%s\"]]", e, col)
         if (length(x) == 1L) return(sprintf("; for its column, write %s", one))
+        if (f == "robLocScale") {
+            # By groups: the formula, with another column as the key.
+            key <- names(x)[names(x) != col][1L]
+            if (is.data.frame(x) && identical(make.names(c(col, key)), c(col, key)))
+                return(sprintf("; for one column write e.g. %s; for its groups by another column, robLocScale(%s ~ %s, data = %s)",
+                               one, col, key, e))
+            return(sprintf("; for one column write e.g. %s", one))
+        }
+        cols <- if (all(usable)) e else sprintf("%s[%s]", e, paste(deparse(names(x)[usable]), collapse = ""))
         return(sprintf("; for one column write e.g. %s, for one estimate per column sapply(%s, %s)",
-                       one, e, f))
+                       one, cols, f))
     }
     if (inherits(x, "POSIXlt"))
         return(sprintf("; as.POSIXct(%s) is accepted", e))
@@ -75,6 +103,9 @@ x_hint <- function(x, call) {
         return(sprintf("; the numbers its levels stand for are as.numeric(as.character(%s))", e))
     if (is.list(x)) {
         if (length(x) == 1L) return(sprintf("; for its element, write %s[[1]]", e))
+        if (f == "robLocScale")
+            return(sprintf("; unlist(%s) pools its elements into one sample, robLocScale(unlist(%s), by = rep(seq_along(%s), lengths(%s))) gives one row per element",
+                           e, e, e, e))
         return(sprintf("; unlist(%s) pools its elements into one sample, sapply(%s, %s) gives one estimate per element",
                        e, e, f))
     }

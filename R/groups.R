@@ -1,4 +1,8 @@
-# robLocScale: location and scale of one sample, or of every group of one.
+# robLocScale: location and scale of one sample, or of every group of one,
+# always as a data frame (key columns, n, loc, scale), so that a call on one
+# sample is also the j of a data.table or a summarise() of dplyr.  The
+# formula method takes value ~ keys from a data frame and hands the columns
+# to the default method.
 #
 # The arguments are checked once per call.  The groups are then laid out
 # one after another (grouped_layout), and each stretch of whole groups goes
@@ -11,12 +15,21 @@
 # values and the group sizes); every estimate is a function of its group
 # alone, so the plan does not change a bit of the result.
 
-robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
-                        tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
-    call <- sys.call()
+# Plain vectors, and dates and times, go to the default method without a
+# dispatch: UseMethod looks for a method of every implicit class of x
+# (double, numeric) before the default, which costs a call on one sample a
+# tenth of its time.  Other objects (a formula) dispatch.
+robLocScale <- function(x, ...) {
+    if (is.object(x) && !inherits(x, time_classes)) UseMethod("robLocScale")
+    robLocScale.default(x, ...)
+}
+
+robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
+                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...) {
+    call <- user_call(sys.nframe())
+    if (...length()) fail_dots(list(...), call)
     # Dates and times: the numbers are estimated, and the locations come back
-    # in the class of x, the scales as a difftime in the units x counts in
-    # (days, the difftime's own, seconds for a POSIXct).
+    # in the class of x, the scales as a difftime (time_scale, R/classes.R).
     dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
     if (!is.null(dated)) x <- unclass(x)
     x <- sample_values(x, na.rm, call, keep_na = TRUE)
@@ -24,7 +37,10 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
     tol <- if (missing(tol)) default_tol else check_tol(tol, call)
     check_flag(finite.corr, "finite.corr", call)
 
-    if (is.null(by)) {
+    # Left out, by means one sample; given, it must hold keys: a NULL there
+    # is most often a misspelt column (df$lbl), which must not pool the
+    # groups.
+    if (missing(by)) {
         if (na.rm) x <- x[!is.na(x)]
         loc <- scale <- NA_real_
         if (length(x) && !anyNA(x)) {
@@ -33,13 +49,15 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
             loc <- r$loc
             scale <- r$scale
         }
-        if (!is.null(dated))
-            return(list(loc = as_time_of(loc, dated),
-                        scale = .difftime(scale, time_unit_of(dated))))
-        return(c(loc = loc, scale = scale))
+        if (!is.null(dated)) {
+            scale <- time_scale(scale, dated, function() x - median_or_na(x))
+            loc <- as_time_of(loc, dated)
+        }
+        return(locscale_frame(list(), length(x), loc, scale))
     }
+    if (is.null(by)) fail_null_by(substitute(by), call)
 
-    layout <- grouped_layout(x, by, na.rm, call)
+    layout <- grouped_layout(x, by, na.rm, call, by_name(substitute(by)))
     y <- layout$y
     lens <- layout$lens
     G <- length(lens)
@@ -49,11 +67,13 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
         # parallel_workers gives: the groups of a call are alike, and each
         # future costs a round trip.
         starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
-        r <- joined(future.apply::future_lapply(stretches(y, lens, starts), locscale_piece,
+        progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
+        r <- joined(future.apply::future_lapply(stretches(y, lens, starts), piece_runner(),
             maxit = maxit, tol = tol, finite.corr = finite.corr,
-            boxed_call = list(call)))
+            boxed_call = list(call), progress = progress))
     } else {
-        r <- locscale_chunk(y, lens, maxit, tol, finite.corr, call)
+        progress <- progress_of(ceiling(G / block_size))
+        r <- locscale_chunk(y, lens, maxit, tol, finite.corr, call, progress)
     }
     loc <- r$loc
     scale <- r$scale
@@ -63,27 +83,157 @@ robLocScale <- function(x, by = NULL, na.rm = FALSE, maxit = 80L,
         scale[layout$missing] <- NA_real_
     }
     if (!is.null(dated)) {
+        # The deviations of the values from their group's median, of the
+        # groups that have estimates.
+        scale <- time_scale(scale, dated, function() {
+            code <- rep.int(seq_len(G), lens)
+            mu <- vapply(split.default(y, structure(code, levels = character(G), class = "factor")),
+                         median_or_na, 0, USE.NAMES = FALSE)
+            mu[layout$missing] <- NA_real_
+            y - mu[code]
+        })
         loc <- as_time_of(loc, dated)
-        scale <- .difftime(scale, time_unit_of(dated))
     }
-    out <- c(layout$keys, list(n = layout$n, loc = loc, scale = scale))
-    structure(out, names = c(names(layout$keys), "n", "loc", "scale"),
-              row.names = c(NA_integer_, -G), class = "data.frame")
+    locscale_frame(layout$keys, layout$n, loc, scale)
 }
+
+# The user's call, for conditions.  A method of frame n that the generic
+# called, or UseMethod dispatched to, has a call that names the method
+# (robLocScale.default(x, ...)); the user's call is then the generic's, in
+# the frame below.  A method called by another name keeps its own call.
+user_call <- function(n) {
+    call <- sys.call(n)
+    head <- call[[1L]]
+    if (n > 1L && is.name(head) &&
+        (head == "robLocScale.default" || head == "robLocScale.formula"))
+        sys.call(n - 1L)
+    else call
+}
+
+# The formula method: value ~ key1 + key2 with the columns of data, as
+# aggregate() takes it.  The model frame keeps missing values unless
+# na.action drops them (na.rm decides, as for the default method), and its
+# columns are named after the terms, which name the key columns.
+robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
+    call <- user_call(sys.nframe())
+    if (length(x) != 3L)
+        fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
+                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+    mf <- match.call(expand.dots = FALSE)
+    mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
+    names(mf)[names(mf) == "x"] <- "formula"
+    if (is.null(mf$na.action)) mf$na.action <- na.pass
+    mf[[1L]] <- quote(stats::model.frame)
+    mf <- eval(mf, parent.frame())
+    # A key of dates and times stays one (model.frame keeps its class).
+    y <- mf[[1L]]
+    keys <- mf[-1L]
+    attr(keys, "terms") <- NULL
+    if (is.matrix(y))
+        fail(sprintf("the response of 'x' must be one vector, not a matrix of %d columns",
+                     ncol(y)), call)
+    # Refused here, where the message can name the response as written.
+    if (!((is.numeric(y) && !is.factor(y)) || is.logical(y) ||
+          (is.object(y) && inherits(y, time_classes))))
+        fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
+                     paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
+                     describe_class(y)), call)
+    withCallingHandlers(
+        if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
+        else robLocScale.default(y, ...),
+        ostiv_error = function(e) {
+            e$call <- call
+            stop(e)
+        },
+        ostiv_warning = function(w) {
+            w$call <- call
+            warning(w)
+            invokeRestart("muffleWarning")
+        })
+}
+
+# The result: the key columns, then n, loc and scale, one row per group.  A
+# key named like one of the three is renamed as make.unique() renames it
+# (scale.1), so that r$scale is always the estimate.
+locscale_frame <- function(keys, n, loc, scale) {
+    out <- list(n = as.integer(n), loc = loc, scale = scale)
+    if (length(keys)) {
+        nm <- c(names(keys), "n", "loc", "scale")
+        if (anyDuplicated(nm)) nm <- make.unique(nm[c(length(nm) - 2:0, seq_along(keys))])[
+                                      c(seq_along(keys) + 3L, 1:3)]
+        out <- c(keys, out)
+        names(out) <- nm
+    }
+    # Set as attributes, not through structure() or data.frame(), which
+    # would cost a one-sample call more than its estimates.
+    attr(out, "row.names") <- c(NA_integer_, -length(loc))
+    oldClass(out) <- "data.frame"
+    out
+}
+
+# The median of the numbers v, NA where one is missing or there are none.
+median_or_na <- function(v) if (length(v) && !anyNA(v)) .Call(C_median_c, v) else NA_real_
+
+# The name of a lone key from the expression that gave it, as data.table
+# names its by columns: g gives g, df$lab gives lab; anything else NULL.
+by_name <- function(e) {
+    if (is.name(e)) return(as.character(e))
+    if (is.call(e) && length(e) == 3L && identical(e[[1L]], as.name("$")) &&
+        (is.name(e[[3L]]) || is.character(e[[3L]])))
+        return(as.character(e[[3L]]))
+    NULL
+}
+
+# Arguments that no method takes, as R would refuse them (a misspelt
+# na.rm must not be dropped in silence).
+fail_dots <- function(dots, call) {
+    nm <- names(dots)
+    if (is.null(nm)) nm <- character(length(dots))
+    nm[nm == ""] <- "(unnamed)"
+    fail(sprintf("unused argument%s: %s; the arguments are x, by, na.rm, maxit, tol and finite.corr",
+                 if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", ")), call)
+}
+
+# by = NULL, given: name the expression, and the likely slip.
+fail_null_by <- function(e, call) {
+    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
+    why <- if (is.call(e) && (identical(e[[1L]], as.name("$")) || identical(e[[1L]], as.name("[["))))
+        sprintf("; %s is NULL where no column or element has that name: is it misspelt?", text)
+    else if (identical(e, quote(NULL)))
+        "; leave 'by' out for one sample"
+    else sprintf("; %s is NULL", text)
+    fail(paste0("'by' must hold grouping keys, not NULL", why), call)
+}
+
+# A progressr progressor of `steps` steps (one per block of groups), when
+# progressr is loaded (enabling a handler, with_progress() or
+# handlers(global = TRUE), loads it) and there are two steps or more.  Else
+# NULL, and nothing is signalled: a progressor costs about 1 ms, more than a
+# call of a few groups, and one step has nothing to show between its start
+# and its end.  progressr shows the steps only where a handler is enabled.
+# The progress ends with the frame of the caller (robLocScale), also on an
+# error.
+progress_of <- function(steps, envir = parent.frame()) {
+    if (steps < 2 || !isNamespaceLoaded("progressr")) return(NULL)
+    progressr::progressor(steps = steps, envir = envir)
+}
+
+# Blocks of a few thousand groups: the rounds of solve_scale work on vectors
+# as long as a block, which then stay in the caches, and the garbage they
+# leave is collected young.
+block_size <- 4096L
 
 # The estimates of groups laid out one after another in y, of sizes lens
 # (0 for a group left empty by na.rm).  Returns list(loc, scale, short),
 # short telling whether any estimate stopped short of tol (the warning is
-# given once, by the caller).
-locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call) {
+# given once, by the caller).  progress, a progressor or NULL, is called
+# once per block.
+locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call,
+                           progress = NULL) {
     G <- length(lens)
-    # Blocks of a few thousand groups: the rounds of the scale search work on
-    # vectors as long as a block, which then stay in the caches, and the
-    # garbage they leave is collected young.
-    size <- 4096L
-    if (G > size)
-        return(joined(lapply(stretches(y, lens, seq(1L, G, by = size)), function(p)
-            locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, call))))
+    if (G > block_size)
+        return(joined(lapply(stretches(y, lens, seq(1L, G, by = block_size)), function(p)
+            locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, call, progress))))
     loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
@@ -106,6 +256,7 @@ locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call) {
         scale[has] <- if (finite.corr) s$scale * finite_corr("robScale", n) else s$scale
         short <- !all(l$certified) || !all(s$certified)
     }
+    if (!is.null(progress)) progress()
     list(loc = loc, scale = scale, short = short)
 }
 
@@ -134,8 +285,28 @@ joined <- function(parts)
 # environment, and robLocScale's holds all of the data.  The call travels
 # boxed in a list: future.apply hands the extra arguments on through
 # do.call(), which would evaluate a bare call.
-locscale_piece <- function(p, maxit, tol, finite.corr, boxed_call)
-    locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]])
+locscale_piece <- function(p, maxit, tol, finite.corr, boxed_call, progress)
+    locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]], progress)
+
+# The function the workers run on each piece.  A function of this namespace
+# would reach a worker as a reference to the namespace, which the worker
+# must load before anything of ours runs: from its own library paths, which
+# lack a library the caller loaded the package from with lib.loc.  This one
+# lives in the base environment and holds that library as the default of
+# its argument lib; it puts it first on the worker's library paths, loads
+# the package from it, and then hands the piece to locscale_piece.
+piece_runner <- function() {
+    run <- function(p, ..., lib) {
+        if (!isNamespaceLoaded("ostiv")) {
+            if (!(lib %in% .libPaths())) .libPaths(c(lib, .libPaths()))
+            loadNamespace("ostiv", lib.loc = lib)
+        }
+        get("locscale_piece", envir = asNamespace("ostiv"))(p, ...)
+    }
+    formals(run)$lib <- dirname(getNamespaceInfo("ostiv", "path"))
+    environment(run) <- baseenv()
+    run
+}
 
 # How many stretches to cut the groups into, one future each, on the user's
 # future plan: 1 (the groups run here) unless future.apply is installed and
@@ -166,6 +337,23 @@ parallel_workers <- function(G, call = NULL) {
 # this machine, found a job's fixed cost near 200,000 groups of 6).
 batch_job_groups <- 250000L
 
+# The codes of the combinations of two keys' codes (code, of `size` values,
+# varying fastest; f of nlev), in the same order as code + (f - 1) * size.
+# Past 2^53 combinations that sum no longer tells all of them apart in a
+# double: the pairs are then sorted and numbered.
+combined_codes <- function(code, size, f, nlev) {
+    if (as.double(size) * nlev <= 2^53)
+        return(list(code = code + (f - 1) * size, size = as.double(size) * nlev))
+    o <- order(f, code, na.last = NA, method = "radix")
+    m <- length(o)
+    a <- f[o]
+    b <- code[o]
+    new <- c(m > 0L, a[-1L] != a[-m] | b[-1L] != b[-m])
+    out <- rep(NA_real_, length(code))
+    out[o] <- cumsum(new)
+    list(code = out, size = sum(new))
+}
+
 # The doubles of key as their own codes where, NA aside, they are whole
 # numbers below 1e15 in size (as integers where they fit); else NULL.  min
 # and max take one pass each and allocate nothing, so a key of millions of
@@ -174,6 +362,8 @@ batch_job_groups <- 250000L
 whole_codes <- function(key) {
     lo <- suppressWarnings(min(key, na.rm = TRUE))   # no value but NA: Inf
     hi <- suppressWarnings(max(key, na.rm = TRUE))
+    # NaN, unlike NA, is a group of split()'s (sorted last): as.factor() forms it.
+    if (anyNA(key) && any(is.nan(key))) return(NULL)
     if (lo > hi) return(key)
     if (!(lo > -1e15 && hi < 1e15)) return(NULL)
     if (lo >= -2147483647 && hi <= 2147483647) {
@@ -188,14 +378,17 @@ whole_codes <- function(key) {
 # groups; their sizes lens and the n to report; the key columns (one row per
 # group); and the groups whose estimates are NA (missing values with
 # na.rm = FALSE).
-grouped_layout <- function(x, by, na.rm, call) {
-    keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by else list(group = by)
-    if (!length(keys)) fail("'by' must be a vector, factor, list or data.frame of grouping keys", call)
+grouped_layout <- function(x, by, na.rm, call, name = NULL) {
+    keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by
+            else structure(list(by), names = if (is.null(name)) "group" else name)
+    if (!length(keys))
+        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
+                     describe_value(by)), call)
     nm <- names(keys)
     if (is.null(nm)) nm <- character(length(keys))
     nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
     code <- NULL
-    size <- 1
+    size <- NA
     for (k in seq_along(keys)) {
         key <- keys[[k]]
         if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
@@ -203,7 +396,7 @@ grouped_layout <- function(x, by, na.rm, call) {
         if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
             fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
                          if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
-                         class(key)[1L]), call)
+                         describe_class(key)), call)
         if (length(key) != length(x))
             fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", length(x),
                          if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
@@ -230,8 +423,14 @@ grouped_layout <- function(x, by, na.rm, call) {
             f <- as.integer(f)
         }
         # The first key varies fastest, as in interaction().
-        code <- if (is.null(code)) f else code + (f - 1L) * size
-        size <- size * nlev
+        if (is.null(code)) {
+            code <- f
+            size <- nlev
+        } else {
+            both <- combined_codes(code, size, f, nlev)
+            code <- both$code
+            size <- both$size
+        }
     }
     # The values in the order of their codes (a stable radix sort keeps each
     # group's values in their order); values with an NA key, sorted last,

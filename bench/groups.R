@@ -8,10 +8,10 @@
 # (data.table, dplyr, future.apply) is not installed is reported as skipped.
 # OSTIV_BENCH_SMALL=1 divides every number of groups by 100: a quick run to
 # try the script, whose figures mean nothing.
-# Writes one row per measurement: the part (grouped, idiom or cores), the
-# idiom or run, the function, the median time of the workload in seconds,
-# the number of groups and their size, the runs behind the median, the
-# processes used and the 1-minute load average at the end.
+# Writes one row per measurement: the part (grouped, floor, progress, idiom
+# or cores), the idiom or run, the function, the median time of the
+# workload in seconds, the number of groups and their size, the runs behind
+# the median, the processes used and the 1-minute load average at the end.
 #
 # Grouped: robLocScale(y, by = g) against the two calls
 # sp <- split(y, g); vapply(sp, robLoc, 0); vapply(sp, robScale, 0) and
@@ -19,6 +19,12 @@
 # 10^4 groups of 100.  Each starts from the raw y and g, so each pays for
 # its own grouping.  CPU time of this process, median of 7 runs that
 # alternate between the three.
+#
+# Progress: robLocScale(y, by = g) on 10^5 groups of 6, with progressr
+# loaded and progress enabled (progressr.enable = TRUE, so every block
+# signals its step) but no handler, against the same call with progressr not
+# loaded (no progressor at all).  CPU time, median of 11 runs that alternate
+# between the two, progressr being loaded and unloaded in between.
 #
 # Idioms: 10,000 groups of 6 values, each workload timed by the CPU time of
 # this process (every idiom here runs in it), median of 7 runs that alternate
@@ -157,6 +163,29 @@ singles <- replicate(1e4 * scale_groups, rnorm(10), simplify = FALSE)
 passes <- scale_passes(function(pkg) for (x in singles) pkg$robScale(x))
 add("passes", "robScale(x), normal samples of 10", format(passes / length(singles)), NA_real_,
     length(singles), 1L, size = 10L)
+
+## Progress ---------------------------------------------------------------
+
+if (has("progressr")) {
+    set.seed(20261217)
+    k <- 1e5 * scale_groups
+    g <- rep(seq_len(k), each = 6)
+    y <- rnorm(6 * k)
+    modes <- c("progressr not loaded", "progressr loaded, no handler")
+    cpu <- matrix(NA_real_, 11, 2, dimnames = list(NULL, modes))
+    old <- options(progressr.enable = TRUE)
+    for (i in seq_len(nrow(cpu))) for (mode in modes) {
+        if (mode == modes[1]) unloadNamespace("progressr") else loadNamespace("progressr")
+        gc(verbose = FALSE)
+        cpu[i, mode] <- process_time(function() robLocScale(y, by = g))
+    }
+    options(old)
+    for (mode in modes)
+        add("progress", mode, "ostiv::robLocScale", median(cpu[, mode]), k, nrow(cpu))
+    message(sprintf("progress done: %.4f of the time without progressr",
+                    median(cpu[, 2]) / median(cpu[, 1])))
+    rm(y, g)
+} else message("skipped: progress (progressr not installed)")
 
 ## Idioms -----------------------------------------------------------------
 

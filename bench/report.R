@@ -135,6 +135,11 @@ passes_of <- function(part, size) {
     v <- groups$fun[groups$part == part & groups$size == size]
     if (length(v)) as.numeric(v[1]) else NA_real_
 }
+progress_time <- function(mode) {
+    if (is.null(groups)) return(NA_real_)
+    v <- groups$seconds[groups$part == "progress" & groups$idiom == mode]
+    if (length(v)) v[1] else NA_real_
+}
 cores_time <- function(run, mode) {
     if (is.null(groups)) return(NA_real_)
     v <- groups$seconds[groups$part == "cores" & groups$idiom == run & groups$fun == mode]
@@ -173,6 +178,9 @@ targets <- rbind(
            passes_of("floor", 6), 6),
     target("native scale passes per certified scale, `robScale` on samples of 10",
            passes_of("passes", 10), 6),
+    target("`robLocScale` with progressr loaded but no handler ÷ without progressr, 10^5 groups of 6",
+           progress_time("progressr loaded, no handler") / progress_time("progressr not loaded"),
+           1.02),
     target(sprintf(paste("`robLocScale` speed-up on 2 workers (`plan(multisession)`), 10^6 groups",
                          "of 6; 1-minute load average %s at the end"),
                    formatC(cores_load(), digits = 2, format = "f")),

@@ -19,10 +19,20 @@
     \code{\link{adm}}      \tab the mean absolute deviation, scaled by \code{sqrt(pi / 2)} \cr
     \code{\link{robLoc}}   \tab the logistic M-estimate of location, started at the median \cr
     \code{\link{robScale}} \tab the logistic M-estimate of scale, started at the MAD \cr
+    \code{\link{robLocScale}} \tab \code{robLoc} and \code{robScale} together, of one
+      sample or of every group of one (or of every column of a matrix) \cr
   }
-  The functions are meant to be called many times on small samples, for
-  example over the groups of a data set with \code{vapply}.  All five share
-  these rules:
+  The functions are meant to be called many times on small samples.  For
+  the groups of a data set, or the columns of a matrix, \code{robLocScale}
+  gives the location and scale of every group in one call
+  (\code{robLocScale(y, by = g)}, \code{robLocScale(value ~ lab, data =
+  df)}, \code{robLocScale(m, by = col(m))}); it also fits data.table's
+  \code{dt[, robLocScale(value), by = lab]} and dplyr's
+  \code{summarise()}.  The other estimators go over groups with
+  \code{vapply(split(y, g), f, 0)} and the idioms of
+  \code{vignette("ostiv", package = "ostiv")}.  The single-sample
+  functions share these rules (\code{robLocScale} follows them for each
+  group, and returns a data frame):
   \itemize{
     \item \code{x} is a double, integer or logical vector; its dimensions
       and other attributes are dropped.  Dates and times are kept as

@@ -132,10 +132,13 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
 \section{Matrices and groups}{
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
-  does.  For one estimate per column use \code{apply(m, 2, robLoc)}; for one
-  per group, \code{vapply(split(x, g), robLoc, numeric(1))}.  The vignette,
-  \code{vignette("ostiv", package = "ostiv")}, shows these and the other
-  idioms for thousands of groups, on one core or on many.
+  does.  For one estimate per column or per group use
+  \code{\link{robLocScale}}, which gives \code{robLoc} and \code{robScale}
+  of every column (\code{robLocScale(m, by = col(m))}) or every group
+  (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
+  df)}) in one call, identical to the bit to this function on each.  The
+  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
+  the other idioms for thousands of groups, on one core or on many.
 }
 \examples{
 x <- c(1, 2, 5)
@@ -144,9 +147,11 @@ robLoc(x, scale = 1)       # about 2.4651
 robLoc(c(x, 4, 3, 1000))   # the outlier moves it by a bounded amount
 robLoc(c(qnorm(c(.2, .5, .8)), 1e6))   # at n = 4, past the largest good value
 
-## many small samples
-g <- split(c(9.1, 9.4, 9.3, 12.0, 9.2, 8.8, 8.9, 9.0), rep(1:2, each = 4))
-vapply(g, robLoc, numeric(1))
+## many small samples: every group in one call, or one call per group
+y <- c(9.1, 9.4, 9.3, 12.0, 9.2, 8.8, 8.9, 9.0)
+g <- rep(1:2, each = 4)
+robLocScale(y, by = g)$loc
+vapply(split(y, g), robLoc, numeric(1))
 
 if (requireNamespace("MASS", quietly = TRUE))
     c(mean = mean(MASS::chem), robLoc = robLoc(MASS::chem))

@@ -1,5 +1,7 @@
 \name{robLocScale}
 \alias{robLocScale}
+\alias{robLocScale.default}
+\alias{robLocScale.formula}
 \title{Logistic M-Estimates of Location and Scale, of One Sample or of Every Group}
 \description{
   \code{robLocScale} gives \code{\link{robLoc}} and \code{\link{robScale}}
@@ -7,21 +9,30 @@
   row per group, each estimate identical to the bit to the single-sample
   function on that group alone.  Arguments are checked once per call, and
   the median and MAD that both estimators start from are worked out once
-  per group.  With the \pkg{future.apply} package installed and a
-  \code{future::plan()} of several workers, the groups run in parallel.
+  per group.  The result is always a data frame, so that
+  \code{robLocScale(value)} also gives the columns of each group in
+  data.table and dplyr.  With the \pkg{future.apply} package installed
+  and a \code{future::plan()} of several workers, the groups run in
+  parallel.
 }
 \usage{
-robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
-            tol = sqrt(.Machine$double.eps), finite.corr = FALSE)
+robLocScale(x, ...)
+
+\method{robLocScale}{default}(x, by, na.rm = FALSE, maxit = 80L,
+            tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...)
+
+\method{robLocScale}{formula}(x, data, subset, na.action = na.pass, ...)
 }
 \arguments{
   \item{x}{a double, integer or logical vector (or matrix); attributes are
     dropped, as for \code{\link{robLoc}}.  A Date, POSIXct or difftime
     keeps its class (see \sQuote{Value}).}
-  \item{by}{\code{NULL} for one sample; or the grouping: a vector or
+  \item{by}{left out for one sample; or the grouping: a vector or
     factor as long as \code{x}, or a list or data frame of such vectors,
     as \code{\link[stats]{aggregate}(x, by = )} takes it.  A matrix as
-    long as \code{x}, such as \code{col(m)}, counts as a vector.}
+    long as \code{x}, such as \code{col(m)}, counts as a vector.  A
+    \code{by} that is given but \code{NULL} (most often a misspelt
+    column, \code{df$lbl}) is an error: it never means one sample.}
   \item{na.rm}{\code{TRUE} or \code{FALSE}: drop missing values
     (\code{NA} and \code{NaN}) of \code{x} first, within each group?}
   \item{maxit}{the most passes of each native routine over each group, as
@@ -31,12 +42,28 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
     estimates, relative to the scale.}
   \item{finite.corr}{\code{TRUE} or \code{FALSE}: apply the small-sample
     factor of \code{\link{robScale}} to the scale.}
+  \item{\dots}{for the formula method, the arguments \code{na.rm},
+    \code{maxit}, \code{tol} and \code{finite.corr} of the default
+    method; for the default method, none (an argument of another name is
+    an error).}
+  \item{data}{for the formula method (where \code{x} is the formula
+    \code{value ~ key1 + key2}, or \code{value ~ .} for every other
+    column): a data frame or list holding the variables; those not found
+    there are taken from the formula's environment, as
+    \code{\link[stats]{model.frame}} takes them.}
+  \item{subset}{an optional expression, evaluated in \code{data}, that
+    selects the rows to use.}
+  \item{na.action}{what to do with rows holding missing values:
+    \code{na.pass} (the default) leaves them to \code{na.rm} and to the
+    rule that an \code{NA} key belongs to no group, as the default method
+    does; \code{na.omit} drops every row with a missing value first, as
+    \code{aggregate}'s formula method does by default.}
 }
 \details{
-  \strong{One sample.}  With \code{by = NULL} the result is
-  \code{c(loc = robLoc(x, na.rm = na.rm, maxit = maxit, tol = tol),
-  scale = robScale(x, na.rm = na.rm, maxit = maxit, tol = tol,
-  finite.corr = finite.corr))}, to the bit.  The rules of small samples,
+  \strong{One sample.}  Without \code{by} the result is one row:
+  \code{n}, \code{loc = robLoc(x, na.rm = na.rm, maxit = maxit, tol =
+  tol)} and \code{scale = robScale(x, na.rm = na.rm, maxit = maxit, tol =
+  tol, finite.corr = finite.corr)}, to the bit.  The rules of small samples,
   ties, infinite values and missing values are those of
   \code{\link{robLoc}} and \code{\link{robScale}}.
 
@@ -46,10 +73,14 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   Combinations that occur in no value give no row, nor do the unused
   levels of a factor.  A value whose key is \code{NA} (in any of the keys)
   belongs to no group and is left out, as \code{split} and
-  \code{aggregate} leave it out.  Keys may be of any atomic type that
-  \code{split} sorts (numbers, strings, logical and complex values,
-  factors, dates); raw vectors, lists, functions and matrix columns of a
-  data frame are refused.
+  \code{aggregate} leave it out.  A \code{NaN} key, unlike \code{NA}, makes
+  a group, sorted after the numbers, as in \code{split}; any number of
+  keys may be combined, their combinations told apart exactly.  Keys may
+  be of any atomic type that \code{split} sorts (numbers, strings,
+  logical and complex values, factors, dates); raw vectors, lists,
+  functions and matrix columns of a data frame are refused.  A POSIXlt
+  key is grouped as the POSIXct times it stands for and comes back as a
+  POSIXct column (\code{split} itself would group by its fields).
 
   Each group's estimates are those of \code{robLoc} and \code{robScale} on
   that group alone, with the same arguments, whatever its size: a group of
@@ -65,6 +96,16 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   the key column \code{group} then holds the column (row) numbers.  This
   is the fast form of \code{apply(m, 2, robLoc)} and
   \code{apply(m, 2, robScale)}, with identical estimates.
+
+  \strong{data.table, dplyr and the formula.}  As the result is a data
+  frame, \code{dt[, robLocScale(value), by = lab]} (data.table) and
+  \code{summarise(group_by(df, lab), robLocScale(value))} or
+  \code{reframe()} (dplyr) give the columns \code{n}, \code{loc} and
+  \code{scale}, one row per group, for numbers and for dates alike.
+  \code{robLocScale(value ~ lab + day, data = df)} is the same as
+  \code{robLocScale(df$value, by = list(lab = df$lab, day = df$day))}.
+  These call the function once per group, or once; the grouping of
+  \code{robLocScale} itself is the fast one for many groups.
 
   \strong{Several cores and machines.}  When \pkg{future.apply} is
   installed and the plan set by \code{future::plan()} has more than one
@@ -82,7 +123,23 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   Parallel runs pay for sending the data to the workers and back, so they
   gain on large numbers of groups; \file{BENCHMARKS.md} in the package's
   sources gives the speed-up measured on two cores.  Neither \pkg{future}
-  nor \pkg{future.apply} is needed otherwise.
+  nor \pkg{future.apply} is needed otherwise.  The workers load
+  \pkg{ostiv} from the library this session loaded it from, also when
+  that library is on no path of theirs (a library of your own loaded with
+  \code{library(ostiv, lib.loc = )}): under multisession and cluster
+  plans on this machine, and on other machines where the same path holds
+  the package.
+
+  \strong{Progress.}  With the \pkg{progressr} package, a run of more
+  than 4096 groups, or on several workers, reports one step per block of
+  4096 groups (per block of each worker's piece under a parallel plan),
+  shown where a progress handler is enabled:
+  \code{progressr::with_progress(robLocScale(y, by = g))}, or
+  \code{progressr::handlers(global = TRUE)} for every call.  Without a
+  handler nothing is shown, and unless \pkg{progressr} is loaded nothing
+  is signalled at all.  As for any progressr progress, it is reported in
+  interactive sessions, or where \code{options(progressr.enable = TRUE)}
+  asks for it.
 
   \strong{Batch schedulers.}  A job of a scheduler starts an R session of
   its own and loads \pkg{ostiv} there: seconds, where a multisession
@@ -115,32 +172,42 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
   length or of a type that cannot be grouped, and bad values of the other
   arguments give a condition of class \code{ostiv_error_argument} (and
   \code{ostiv_error}) that names the argument, with the call of
-  \code{robLocScale} as its call; nothing partial is returned.  A
+  \code{robLocScale} as its call; the message shows the value or type
+  that was given.  Nothing partial is returned.  A
   \code{maxit} that stops any estimate short of \code{tol} gives
   one warning of class \code{ostiv_warning_maxit} for the call, not one per
   group; the estimates are still returned.
 }
 \value{
-  With \code{by = NULL}, a double vector of two named elements,
+  A data frame.  Without \code{by}, one row and the columns \code{n},
   \code{loc} and \code{scale}.
 
-  Otherwise a data frame with one row per non-empty group, in the order
-  of \code{split(x, by)}, and the columns
+  Otherwise one row per non-empty group, in the order of \code{split(x,
+  by)}, and the columns
   \item{\dots}{the keys of each group, of the type and class of \code{by}
-    (factor levels included), named as in \code{aggregate}: \code{group}
-    for a single vector or factor, the names of a list or data frame, and
-    \code{Group.1}, \code{Group.2}, \dots for unnamed elements;}
+    (factor levels included), named as in \code{aggregate} for a list or
+    data frame (its names, and \code{Group.1}, \code{Group.2}, \dots for
+    unnamed elements).  A single vector or factor takes the name of its
+    expression where that is a name (\code{by = lab} gives \code{lab}) or
+    a column taken with \code{$} (\code{by = df$lab} gives \code{lab}),
+    as data.table names its \code{by} columns; otherwise it is
+    \code{group}.  The formula method names them after the terms.  A key
+    named \code{n}, \code{loc} or \code{scale}, or like an earlier key,
+    is renamed as \code{\link{make.unique}} renames it
+    (\code{scale.1}), so that the estimates keep their names;}
   \item{n}{integer: the number of values the estimates use;}
   \item{loc}{the estimate of \code{robLoc};}
   \item{scale}{the estimate of \code{robScale}.}
   With no group left (every key \code{NA}) the data frame has no rows.
 
   For a Date, POSIXct (time zone kept) or difftime (units kept) \code{x},
-  \code{loc} has the class of \code{x} and \code{scale} is a difftime in
-  the units \code{x} counts in: days for a Date, the difftime's own units,
-  seconds for a POSIXct (where \code{robScale} on one group picks units as
-  \code{stats::mad} does).  With \code{by = NULL} the two then come as a
-  list, \code{list(loc = , scale = )}.
+  \code{loc} has the class of \code{x} and \code{scale} is a difftime:
+  in days for a Date, in the difftime's own units, and for a POSIXct in
+  the units \code{robScale} gives (those \code{difftime} picks for the
+  deviations from the median, as \code{stats::mad} gives them).  Without
+  \code{by}, and for a single group, they are \code{robScale}'s; for
+  several groups, which share one column, the smallest of the units
+  \code{robScale} gives the groups with estimates one by one.
 }
 \seealso{
   \code{\link{robLoc}}, \code{\link{robScale}};
@@ -150,7 +217,7 @@ robLocScale(x, by = NULL, na.rm = FALSE, maxit = 80L,
 \examples{
 x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31.0)
 robLocScale(x)
-identical(robLocScale(x), c(loc = robLoc(x), scale = robScale(x)))
+identical(robLocScale(x), data.frame(n = 6L, loc = robLoc(x), scale = robScale(x)))
 
 ## one row per group
 y <- c(9.8, 10.1, 10.0, 9.9, 31.0, 5.2, 5.0, 5.1, 4.9, NA, 5.3, 7.7)
@@ -162,11 +229,24 @@ robLocScale(y, by = g, na.rm = TRUE)
 day <- rep(1:2, 6)
 robLocScale(y, by = list(site = g, day = day), na.rm = TRUE)
 
+## the same from the columns of a data frame
+df <- data.frame(y = y, site = g, day = day)
+robLocScale(y ~ site + day, data = df, na.rm = TRUE)
+
 ## each column of a matrix
 m <- matrix(c(1, 2, 3, 4, 50,  2, 2, 2, 3, 9,  7, 8, 6, 7, 7), nrow = 5)
 robLocScale(m, by = col(m))
 
 \dontrun{
+## per group in data.table and dplyr
+library(data.table)
+as.data.table(df)[, robLocScale(y, na.rm = TRUE), by = site]
+library(dplyr)
+summarise(group_by(df, site), robLocScale(y, na.rm = TRUE))
+
+## with a progress bar
+progressr::with_progress(robLocScale(rnorm(6e5), by = rep(1:1e5, 6)))
+
 ## on the cores of this machine, or on several machines
 library(future)
 plan(multisession, workers = 4)

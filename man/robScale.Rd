@@ -167,10 +167,13 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
 \section{Matrices and groups}{
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
-  does.  For one estimate per column use \code{apply(m, 2, robScale)}; for one
-  per group, \code{vapply(split(x, g), robScale, numeric(1))}.  The vignette,
-  \code{vignette("ostiv", package = "ostiv")}, shows these and the other
-  idioms for thousands of groups, on one core or on many.
+  does.  For one estimate per column or per group use
+  \code{\link{robLocScale}}, which gives \code{robLoc} and \code{robScale}
+  of every column (\code{robLocScale(m, by = col(m))}) or every group
+  (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
+  df)}) in one call, identical to the bit to this function on each.  The
+  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
+  the other idioms for thousands of groups, on one core or on many.
 }
 \examples{
 x <- c(1, 2, 5)

@@ -1,4 +1,4 @@
-# Rules shared by all five estimators: what x may be, missing values, empty
+# Rules shared by the estimators: what x may be, missing values, empty
 # samples, the shape of the result, and the refusal of bad arguments.
 
 estimators <- list(med = med, madn = madn, adm = adm, robLoc = robLoc,
@@ -149,4 +149,53 @@ test_that("errors are classed conditions that carry the user's call", {
     expect_identical(tryCatch(f(1:5), error = identity)$call, quote(robScale(v, tol = -1)))
     g <- vapply(list(1:4, "a"), function(v) tryCatch(med(v), ostiv_error = function(e) -1), 0)
     expect_identical(g, c(2.5, -1))
+})
+
+test_that("a refused argument's error shows the value or type it got", {
+    x <- c(1, 2, 3, 9)
+    cases <- list(
+        list(quote(robLoc(x, tol = -1)), "'tol' must be a single positive finite number, not -1"),
+        list(quote(robScale(x, maxit = "10")), "not \"10\" (a character vector)"),
+        list(quote(robLocScale(x, maxit = 2.5)), "'maxit' must be a single whole number from 0 to .Machine$integer.max, not 2.5"),
+        list(quote(med(x, na.rm = NA)), "'na.rm' must be TRUE or FALSE, not NA (a logical vector)"),
+        list(quote(robLoc(x, na.rm = "yes")), "not \"yes\" (a character vector)"),
+        list(quote(robLocScale(x, na.rm = c(TRUE, FALSE))), "not a logical vector of length 2"),
+        list(quote(madn(x, center = NULL)), "'center' must be a single finite number, not NULL"),
+        list(quote(adm(x, constant = Inf)), "not Inf"),
+        list(quote(robLoc(x, scale = list(1))), "'scale' must be NULL or a single positive finite number, not a list"),
+        list(quote(robScale(x, finite.corr = 1)), "'finite.corr' must be TRUE or FALSE, not 1"),
+        list(quote(robLocScale(x, by = function(v) v)), "it is a function"),
+        list(quote(robLocScale(x, by = list(a = 1:4, b = mean))), "'b' is a function"),
+        list(quote(robLocScale(x, na.mr = TRUE)), "unused argument: na.mr"))
+    for (case in cases) {
+        msg <- tryCatch(eval(case[[1]]), ostiv_error_argument = conditionMessage)
+        expect_match(msg, case[[2]], fixed = TRUE, label = deparse(case[[1]]))
+    }
+})
+
+test_that("the hints for a data frame or list given as x suggest calls that work", {
+    df <- data.frame(lab = c("a", "a", "a", "b", "b", "b"), value = c(1, 2, 4, 8, 9, 30),
+                     w = 1:6)
+    env <- list2env(list(df = df), environment())
+    # the call refused, then the calls its message must suggest
+    cases <- list(
+        list(quote(robLocScale(df, by = df$lab)),
+             c("df[[\"value\"]]", "robLocScale(value ~ lab, data = df)")),
+        list(quote(med(df)), c("df[[\"value\"]]", "sapply(df[c(\"value\", \"w\")], med)")),
+        list(quote(robScale(df[c("lab", "value")])),
+             c("df[c(\"lab\", \"value\")][[\"value\"]]")),
+        list(quote(robLocScale(list(1:3, c(2, 8, 9)))),
+             c("unlist(list(1:3, c(2, 8, 9)))",
+               "robLocScale(unlist(list(1:3, c(2, 8, 9))), by = rep(seq_along(list(1:3, c(2, 8, 9))), lengths(list(1:3, c(2, 8, 9)))))")),
+        list(quote(adm(list(1:3, c(2, 8, 9)))), "sapply(list(1:3, c(2, 8, 9)), adm)"))
+    for (case in cases) {
+        msg <- tryCatch(eval(case[[1]], env), ostiv_error_argument = conditionMessage)
+        for (hint in case[[2]]) {
+            expect_match(msg, hint, fixed = TRUE, label = deparse(case[[1]]))
+            expect_error(eval(parse(text = hint)[[1]], env), NA, label = hint)
+        }
+    }
+    # no column of numbers: nothing to suggest but that
+    msg <- tryCatch(med(data.frame(a = "x", b = "y")), ostiv_error_argument = conditionMessage)
+    expect_match(msg, "it has no column of numbers", fixed = TRUE)
 })

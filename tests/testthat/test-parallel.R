@@ -155,3 +155,44 @@ test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
                      class = "ostiv_error_argument")
     }
 })
+
+# A user's own library, loaded with library(ostiv, lib.loc = ), is not on
+# the workers' library paths.  The package is copied into a new library,
+# and a fresh R session with no other library of its own (R_LIBS and
+# R_LIBS_USER empty) loads it from there; the workers it starts, under a
+# multisession and a cluster plan, must find it through robLocScale alone.
+test_that("workers load the package from the library the caller loaded it from", {
+    skip_on_cran()
+    skip_if_not_installed("future.apply")
+    rscript <- file.path(R.home("bin"), "Rscript")
+    clean <- c("R_LIBS=", "R_LIBS_USER=")
+    elsewhere <- system2(rscript, c("-e", shQuote("cat(nzchar(system.file(package = 'ostiv')))")),
+                         stdout = TRUE, env = clean)
+    skip_if(identical(elsewhere, "TRUE"), "another copy of ostiv is installed in R's libraries")
+    lib <- tempfile("own-lib-")
+    dir.create(lib)
+    on.exit(unlink(lib, recursive = TRUE), add = TRUE)
+    expect_true(file.copy(find.package("ostiv"), lib, recursive = TRUE))
+    script <- tempfile(fileext = ".R")
+    on.exit(unlink(script), add = TRUE)
+    writeLines(c(
+        "library(ostiv, lib.loc = commandArgs(TRUE)[1])",
+        "set.seed(1); x <- rnorm(3000); g <- rep(1:500, 6)",
+        "serial <- robLocScale(x, by = g, na.rm = TRUE)",
+        "plans <- list(multisession = function() future::plan(future::multisession, workers = 2),",
+        "              cluster = function() future::plan(future::cluster, workers = rep('localhost', 2)))",
+        "for (p in names(plans)) {",
+        "    plans[[p]]()",
+        "    stopifnot(future::nbrOfWorkers() == 2)",
+        "    parallel <- robLocScale(x, by = g, na.rm = TRUE)",
+        "    where <- future.apply::future_vapply(1:2, function(i) if ('ostiv' %in% loadedNamespaces())",
+        "        dirname(getNamespaceInfo('ostiv', 'path')) else '', '')",
+        "    future::plan(future::sequential)",
+        "    cat(p, identical(parallel, serial), unique(normalizePath(where[where != ''])), '\\n')",
+        "}"),
+        script)
+    out <- suppressWarnings(system2(rscript, c(shQuote(script), shQuote(lib)), stdout = TRUE,
+                                    stderr = TRUE, env = clean))
+    expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
+    expect_identical(out, paste(c("multisession", "cluster"), "TRUE", normalizePath(lib), ""))
+})

@@ -4,14 +4,14 @@
 # them.  The oracles are the single-sample functions called group by group,
 # split() and aggregate(), none of which go through the grouped code.
 
-# The groups robLocScale(x, by, ...) must give: the key columns from
-# aggregate() (which takes a list of keys, so a bare vector is named `group`
-# here), the values used in each group, and the per-group calls with the
-# same arguments.  Arguments left out stay missing in the per-group calls
-# too.
+# The groups robLocScale(x, by = by, ...) must give: the key columns from
+# aggregate() (which takes a list of keys, so a bare vector is named `by`
+# here, after the expression that robLocScale sees), the values used in
+# each group, and the per-group calls with the same arguments.  Arguments
+# left out stay missing in the per-group calls too.
 expected_groups <- function(x, by, ...) {
     args <- list(...)
-    keys <- if (is.list(by)) by else list(group = if (is.matrix(by)) c(by) else by)
+    keys <- if (is.list(by)) by else list(by = if (is.matrix(by)) c(by) else by)
     sp <- split(as.double(x), keys, drop = TRUE)
     key_df <- aggregate(seq_along(x), by = keys, FUN = length)
     stopifnot(nrow(key_df) == length(sp), key_df$x == lengths(sp))  # the oracles agree
@@ -103,7 +103,7 @@ test_that("every group's estimates are robLoc's and robScale's on it alone, to t
     # are then NA), the non-missing ones with na.rm = TRUE (none: NA again).
     kept <- robLocScale(d$x, by = d$name)
     dropped <- robLocScale(d$x, by = d$name, na.rm = TRUE)
-    i <- match(c("all_na", "some_na"), kept$group)
+    i <- match(c("all_na", "some_na"), kept$name)
     expect_identical(kept$n[i], c(3L, 6L))
     expect_identical(dropped$n[i], c(0L, 4L))
     expect_identical(c(kept$loc[i], kept$scale[i]), rep(NA_real_, 4))
@@ -174,8 +174,8 @@ test_that("keys of every kind aggregate takes give its key columns and split's o
     expect_identical(got$b, c("p", "p", "q", "q", "r", "r"))
     # a factor key keeps all its levels, an unused one gives no row
     got <- robLocScale(x, by = fac)
-    expect_identical(levels(got$group), levels(fac))
-    expect_identical(as.character(got$group), c("hi", "mid", "lo"))
+    expect_identical(levels(got$fac), levels(fac))
+    expect_identical(as.character(got$fac), c("hi", "mid", "lo"))
 })
 
 test_that("no group left after dropping NA keys gives no rows", {
@@ -207,7 +207,7 @@ test_that("by = col(m) and by = row(m) estimate each column and each row", {
     expect_identical(per_row$n, c(30L, 29L, rep(30L, 6)))
 })
 
-test_that("by = NULL gives c(loc = robLoc(x), scale = robScale(x)), to the bit", {
+test_that("without by, one row of n, robLoc(x) and robScale(x), to the bit", {
     set.seed(20270119)
     samples <- list(rnorm(10), c(1L, 5L, 2L), c(3, NA, 1, 8, 2), c(4, 4, 4, 1, 9),
                     c(-0, -0), numeric(0), rnorm(7) * 2^-1060)
@@ -215,19 +215,25 @@ test_that("by = NULL gives c(loc = robLoc(x), scale = robScale(x)), to the bit",
                      list(na.rm = TRUE, maxit = 200L, tol = 1e-9, finite.corr = TRUE))
     for (x in samples) for (a in arg_sets) {
         loc_args <- a[setdiff(names(a), "finite.corr")]
-        want <- c(loc = do.call(robLoc, c(list(x), loc_args)),
-                  scale = do.call(robScale, c(list(x), a)))
+        used <- if (isTRUE(a$na.rm)) sum(!is.na(x)) else length(x)
+        want <- data.frame(n = used, loc = do.call(robLoc, c(list(x), loc_args)),
+                           scale = do.call(robScale, c(list(x), a)))
         got <- do.call(robLocScale, c(list(x), a))
         label <- paste(deparse(x), deparse(a))
         expect_identical(got, want, label = label)
-        expect_identical(1 / got, 1 / want, label = label)
+        expect_identical(1 / unlist(got), 1 / unlist(want), label = label)
     }
 })
 
 test_that("bad input is refused with a classed error naming the argument, in the user's call", {
     x <- c(1, 2, 3, 4)
     g <- c(1, 1, 2, 2)
+    df <- data.frame(value = x, lab = g)
     cases <- list(
+        by = quote(robLocScale(x, by = NULL)),
+        by = quote(robLocScale(df$value, by = df$lbl)),
+        by = quote(robLocScale(df$value, by = df[["lbl"]])),
+        by = quote(robLocScale(x, by = list())),
         by = quote(robLocScale(x, by = g[-1])),
         by = quote(robLocScale(x, by = c(g, g))),
         by = quote(robLocScale(x, by = list(a = g, b = g[-1]))),
@@ -246,7 +252,11 @@ test_that("bad input is refused with a classed error naming the argument, in the
         maxit = quote(robLocScale(x, by = g, maxit = -1)),
         tol = quote(robLocScale(x, by = g, tol = 0)),
         tol = quote(robLocScale(x, tol = c(1e-3, 1e-4))),
-        finite.corr = quote(robLocScale(x, by = g, finite.corr = NA)))
+        finite.corr = quote(robLocScale(x, by = g, finite.corr = NA)),
+        x = quote(robLocScale(value ~ 1 + lab, data = list(value = letters[1:4], lab = g))),
+        tol = quote(robLocScale(value ~ lab, data = df, tol = -1)),
+        x = quote(robLocScale(~ lab, data = df)),
+        x = quote(robLocScale(cbind(value, value) ~ lab, data = df)))
     for (i in seq_along(cases)) {
         label <- deparse(cases[[i]])
         e <- expect_error(eval(cases[[i]]), class = "ostiv_error_argument", label = label)
@@ -294,4 +304,186 @@ test_that("dates and times keep their class in the loc column, the scale is a di
     dt <- as.difftime(c(5, 7, 6, 30, 8), units = "mins")
     expect_identical(robLocScale(dt, by = rep(1, 5))$loc, robLoc(dt))
     expect_identical(robLocScale(dt, by = rep(1, 5))$scale, robScale(dt))
+})
+
+test_that("a POSIXct scale comes in robScale's units, with and without by", {
+    t0 <- as.POSIXct("2024-01-01", tz = "UTC")
+    hours <- t0 + 3600 * 0:3                  # robScale: minutes
+    days <- t0 + 86400 * c(0, 2, 5, 9)        # robScale: days
+    secs <- t0 + c(0, NA, 10, 20, 30)         # with na.rm, seconds
+    for (p in list(hours, days, secs)) {
+        expect_identical(robLocScale(p)$scale, robScale(p))
+        expect_identical(robLocScale(p, na.rm = TRUE)$scale, robScale(p, na.rm = TRUE))
+        expect_identical(robLocScale(p, by = rep(1, length(p)))$scale, robScale(p))
+    }
+    # Several groups share one unit, the smallest robScale gives one of them;
+    # a group without estimates (NA) has no say.
+    x <- c(hours, days, secs)
+    g <- rep(c("h", "d", "s"), c(4, 4, 5))
+    cases <- list(list(na.rm = FALSE, unit = "mins"), list(na.rm = TRUE, unit = "secs"))
+    for (a in cases) {
+        r <- robLocScale(x, by = g, na.rm = a$na.rm)
+        expect_identical(units(r$scale), a$unit)
+        each <- lapply(split(x, g), robScale, na.rm = a$na.rm)
+        expect_equal(as.double(r$scale), unname(vapply(each, as.double, 0, units = a$unit)),
+                     tolerance = 1e-15, label = a$unit)
+    }
+})
+
+test_that("the formula method groups as the default method does with those columns", {
+    set.seed(20261217)
+    df <- data.frame(value = rnorm(60), lab = sample(c("a", "b", "c"), 60, TRUE),
+                     day = as.Date("2026-12-01") + sample(0:1, 60, TRUE), w = sample(1:3, 60, TRUE))
+    df$value[c(4, 9)] <- NA
+    df$lab[12] <- NA
+    ok <- !is.na(df$value) & !is.na(df$lab)
+    cases <- list(
+        list(quote(robLocScale(value ~ lab, data = df)),
+             quote(robLocScale(df$value, by = list(lab = df$lab)))),
+        list(quote(robLocScale(value ~ lab + day, df, na.rm = TRUE, tol = 1e-10)),
+             quote(robLocScale(df$value, by = list(lab = df$lab, day = df$day), na.rm = TRUE,
+                               tol = 1e-10))),
+        list(quote(robLocScale(value ~ ., data = df[c("value", "lab", "day")], maxit = 50)),
+             quote(robLocScale(df$value, by = df[c("lab", "day")], maxit = 50))),
+        list(quote(robLocScale(value ~ lab, data = df, subset = day > as.Date("2026-12-01"))),
+             quote(robLocScale(df$value[df$day > as.Date("2026-12-01")],
+                               by = list(lab = df$lab[df$day > as.Date("2026-12-01")])))),
+        list(quote(robLocScale(value ~ lab, data = df, na.action = na.omit)),
+             quote(robLocScale(df$value[ok], by = list(lab = df$lab[ok])))),
+        list(quote(robLocScale(value ~ factor(w), data = df, finite.corr = TRUE)),
+             quote(robLocScale(df$value, by = list(`factor(w)` = factor(df$w)), finite.corr = TRUE))),
+        list(quote(robLocScale(day ~ lab, data = df)),
+             quote(robLocScale(df$day, by = list(lab = df$lab)))),
+        list(quote(robLocScale(value ~ 1, data = df, na.rm = TRUE)),
+             quote(robLocScale(df$value, na.rm = TRUE))))
+    for (k in cases)
+        expect_identical(eval(k[[1]]), eval(k[[2]]), label = deparse(k[[1]]))
+    # warnings name the user's call, as errors do (tested with the others)
+    w <- expect_warning(robLocScale(value ~ lab, data = df, maxit = 1),
+                        class = "ostiv_warning_maxit")
+    expect_identical(w$call, quote(robLocScale(value ~ lab, data = df, maxit = 1)))
+})
+
+test_that("a lone key is named after its expression, and no key name repeats an estimate's", {
+    x <- c(5, 1, 4, 2, 8, 9, 3, 7)
+    g <- c(1, 1, 2, 2, 1, 2, 1, 2)
+    df <- data.frame(lab = g)
+    n <- g
+    cases <- list(
+        list(quote(robLocScale(x, by = g)), "g"),
+        list(quote(robLocScale(x, by = df$lab)), "lab"),
+        list(quote(robLocScale(x, by = df[["lab"]])), "group"),
+        list(quote(robLocScale(x, by = g + 0)), "group"),
+        list(quote(robLocScale(x, by = list(g))), "Group.1"),
+        list(quote(robLocScale(x, by = list(k = g, g))), c("k", "Group.2")),
+        list(quote(robLocScale(x, by = n)), "n.1"),
+        list(quote(robLocScale(x, by = list(scale = g, loc = g, n = g, scale = g))),
+             c("scale.1", "loc.1", "n.1", "scale.2")),
+        list(quote(robLocScale(x, by = data.frame(loc = g))), "loc.1"))
+    want <- robLocScale(x, by = list(k = g))
+    for (k in cases) {
+        got <- eval(k[[1]])
+        label <- deparse(k[[1]])
+        expect_identical(names(got), c(k[[2]], "n", "loc", "scale"), label = label)
+        expect_identical(got[c("n", "loc", "scale")], want[c("n", "loc", "scale")], label = label)
+    }
+})
+
+test_that("NaN keys, many keys and POSIXlt keys make the groups split() makes", {
+    # The estimates and keys of each group of split(x, by), in its order.
+    expect_split <- function(x, by, label) {
+        sp <- split(x, by, drop = TRUE)
+        got <- robLocScale(x, by = by)
+        expect_identical(nrow(got), length(sp), label = label)
+        expect_identical(got$loc, unname(vapply(sp, robLoc, 0)), label = label)
+        expect_identical(got$scale, unname(vapply(sp, robScale, 0)), label = label)
+        key_text <- do.call(paste, c(lapply(got[seq_len(ncol(got) - 3L)], as.character),
+                                     sep = "."))
+        expect_identical(key_text, names(sp), label = label)
+    }
+    x <- c(3, 1, 2, 9, 4, 6, 5, 8, 7)
+    for (two in c(2, 2.5))
+        expect_split(x, c(1, 1, 1, NaN, NaN, NaN, two, two, two), paste("NaN key with", two))
+    expect_split(x, c(1, NA, 1, NaN, NaN, NA, 2, 2, 2), "NaN and NA")
+    expect_split(x, list(c(1, 1, 1, NaN, NaN, NaN, 2, 2, 2), rep(1:3, 3)), "NaN in two keys")
+    # Seven keys of many values: about 500^7 combinations, past 2^53.
+    set.seed(20261218)
+    keys <- replicate(7, sample(1e6, 500, replace = TRUE), simplify = FALSE)
+    keys[[3]][1:250] <- keys[[3]][251:500]
+    y <- rnorm(500)
+    expect_split(y, keys, "seven keys")
+    keys[[2]][7] <- NA
+    expect_split(y, c(keys, list(c(letters, LETTERS)[rep_len(1:52, 500)])), "eight keys, NA")
+    # POSIXlt keys are grouped as their POSIXct times (split() would take
+    # their fields for keys), in that class.
+    ct <- as.POSIXct("2026-12-17 10:00", tz = "UTC") + 3600 * rep(c(2, 0, 1), 3)
+    lt <- as.POSIXlt(ct)
+    expect_split(x, ct, "POSIXct")
+    got <- robLocScale(x, by = lt)
+    expect_identical(got, setNames(robLocScale(x, by = ct), names(got)))
+    expect_identical(got$lt, sort(unique(ct)))
+})
+
+# data.table and dplyr take robLocScale(value), a data frame of one row, as
+# the columns n, loc and scale of each group.  data.table's `[` reads its j
+# only where the calling code's top environment knows data.table: the
+# global environment, not this package's tests.
+test_that("robLocScale(value) works per group in data.table and in dplyr, for numbers and dates", {
+    set.seed(20261219)
+    df <- data.frame(lab = rep(c("a", "b", "c"), c(5, 7, 1)), value = rnorm(13))
+    df$when <- as.POSIXct("2026-12-17", tz = "UTC") + 3600 * df$value
+    df$value[8] <- NA
+    want <- function(column) robLocScale(df[[column]], by = df$lab)
+    same <- function(got, column, label) {
+        got <- as.data.frame(got)
+        expect_identical(names(got), c("lab", "n", "loc", "scale"), label = label)
+        expect_identical(got, want(column), label = label)
+    }
+    if (requireNamespace("data.table", quietly = TRUE)) {
+        env <- new.env(parent = globalenv())
+        env$dt <- data.table::as.data.table(df)
+        for (column in c("value", "when")) {
+            got <- eval(substitute(dt[, robLocScale(v), by = lab], list(v = as.name(column))), env)
+            same(got, column, paste("data.table", column))
+        }
+    }
+    if (requireNamespace("dplyr", quietly = TRUE)) {
+        gdf <- dplyr::group_by(df, lab)
+        for (column in c("value", "when")) {
+            v <- as.name(column)
+            same(eval(substitute(dplyr::summarise(gdf, robLocScale(v)), list(v = v))), column,
+                 paste("summarise", column))
+            if (utils::packageVersion("dplyr") >= "1.1.0")
+                same(eval(substitute(dplyr::reframe(gdf, robLocScale(v)), list(v = v))), column,
+                     paste("reframe", column))
+        }
+    }
+    skip_if_not(requireNamespace("data.table", quietly = TRUE) &&
+                requireNamespace("dplyr", quietly = TRUE), "data.table or dplyr missing")
+})
+
+test_that("progress is signalled through progressr, once per block of groups", {
+    skip_if_not_installed("progressr")
+    loadNamespace("progressr")
+    # progressr reports progress by default in interactive sessions only.
+    old <- options(progressr.enable = TRUE)
+    on.exit(options(old), add = TRUE)
+    set.seed(20261220)
+    g <- rep(seq_len(9000), 2)     # three blocks of groups
+    x <- rnorm(length(g))
+    updates <- 0
+    steps <- NULL
+    got <- withCallingHandlers(robLocScale(x, by = g), progression = function(p) {
+        if (p$type == "initiate") steps <<- p$steps
+        if (p$type == "update") updates <<- updates + p$amount
+    })
+    expect_identical(c(steps, updates), c(3, 3))
+    expect_identical(got, robLocScale(x, by = g))
+    # One block: no progressor, no signal.
+    signalled <- FALSE
+    withCallingHandlers(robLocScale(x[1:500], by = g[1:500]),
+                        progression = function(p) signalled <<- TRUE)
+    expect_false(signalled)
+    # Without a handler enabled nothing shows.
+    expect_silent(robLocScale(x, by = g))
 })
