@@ -5,15 +5,15 @@
 # to the default method.
 #
 # The arguments are checked once per call.  The groups are then laid out
-# one after another (grouped_layout), and each stretch of whole groups goes
-# through locscale_chunk: one median and one MAD per group, shared by the
-# two estimates, and the estimators' rules (R/location.R, R/scale.R)
-# applied to all the groups at once.  On several workers of a future plan
-# the stretches are cut by position, one per worker (fewer, larger ones for
-# the jobs of a batch scheduler: parallel_workers), and sent as two plain
-# vectors each (the
-# values and the group sizes); every estimate is a function of its group
-# alone, so the plan does not change a bit of the result.
+# one after another (grouped_layout), and each block of up to block_size
+# whole groups goes through block_estimates: one median and one MAD per
+# group, shared by the two estimates, and the estimators' rules
+# (R/location.R, R/scale.R) applied to all the groups of the block at once.
+# On several workers of a future plan the groups are cut by position into
+# chunks, one per worker (fewer, larger ones for the jobs of a batch
+# scheduler: parallel_workers), each sent as two plain vectors (the values
+# and the group sizes); every estimate is a function of its group alone, so
+# the plan does not change a bit of the result.
 
 # Plain vectors, and dates and times, go to the default method without a
 # dispatch: UseMethod looks for a method of every implicit class of x
@@ -44,7 +44,7 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         if (na.rm) x <- x[!is.na(x)]
         loc <- scale <- NA_real_
         if (length(x) && !anyNA(x)) {
-            r <- locscale_chunk(x, length(x), maxit, tol, finite.corr, call)
+            r <- block_estimates(x, length(x), maxit, tol, finite.corr, call)
             if (r$short) warn_maxit("robLocScale", maxit, call)
             loc <- r$loc
             scale <- r$scale
@@ -63,17 +63,17 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     G <- length(lens)
     workers <- parallel_workers(G, call)
     if (workers > 1L) {
-        # Contiguous stretches of about equal numbers of groups, as many as
+        # Contiguous chunks of about equal numbers of groups, as many as
         # parallel_workers gives: the groups of a call are alike, and each
         # future costs a round trip.
         starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
         progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
-        r <- joined(future.apply::future_lapply(stretches(y, lens, starts), piece_runner(),
+        r <- joined(future.apply::future_lapply(cut_groups(y, lens, starts), worker_runner(),
             maxit = maxit, tol = tol, finite.corr = finite.corr,
             boxed_call = list(call), progress = progress))
     } else {
         progress <- progress_of(ceiling(G / block_size))
-        r <- locscale_chunk(y, lens, maxit, tol, finite.corr, call, progress)
+        r <- block_estimates(y, lens, maxit, tol, finite.corr, call, progress)
     }
     loc <- r$loc
     scale <- r$scale
@@ -218,9 +218,9 @@ progress_of <- function(steps, envir = parent.frame()) {
     progressr::progressor(steps = steps, envir = envir)
 }
 
-# Blocks of a few thousand groups: the rounds of solve_scale work on vectors
-# as long as a block, which then stay in the caches, and the garbage they
-# leave is collected young.
+# Blocks of a few thousand groups at most: the rounds of the scale search
+# work on vectors as long as a block, which then stay in the caches, and
+# the garbage they leave is collected young.
 block_size <- 4096L
 
 # The estimates of groups laid out one after another in y, of sizes lens
@@ -228,12 +228,11 @@ block_size <- 4096L
 # short telling whether any estimate stopped short of tol (the warning is
 # given once, by the caller).  progress, a progressor or NULL, is called
 # once per block.
-locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call,
-                           progress = NULL) {
+block_estimates <- function(y, lens, maxit, tol, finite.corr, call, progress = NULL) {
     G <- length(lens)
     if (G > block_size)
-        return(joined(lapply(stretches(y, lens, seq(1L, G, by = block_size)), function(p)
-            locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, call, progress))))
+        return(joined(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
+            block_estimates(p$y, p$lens, maxit, tol, finite.corr, call, progress))))
     loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
@@ -260,11 +259,12 @@ locscale_chunk <- function(y, lens, maxit, tol, finite.corr, call,
     list(loc = loc, scale = scale, short = short)
 }
 
-# The groups laid out in y with sizes lens, cut into stretches of whole
-# groups that begin at the groups `starts` (increasing, the first 1): a list
-# of list(y, lens), as locscale_chunk takes them.  A stretch of groups left
-# empty by na.rm has no values.
-stretches <- function(y, lens, starts) {
+# The groups laid out in y with sizes lens, cut into runs of whole groups
+# (the chunks of the workers, the blocks of the search) that begin at the
+# groups `starts` (increasing, the first 1): a list of list(y, lens), as
+# block_estimates takes them.  A run of groups left empty by na.rm has no
+# values.
+cut_groups <- function(y, lens, starts) {
     ends <- cumsum(lens)
     last <- c(starts[-1L] - 1L, length(lens))
     lapply(seq_along(starts), function(k) {
@@ -274,48 +274,48 @@ stretches <- function(y, lens, starts) {
     })
 }
 
-# The results of locscale_chunk on consecutive stretches, as one.
+# The results of block_estimates on consecutive runs of groups, as one.
 joined <- function(parts)
     list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
          scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
          short = any(vapply(parts, `[[`, NA, "short")))
 
-# locscale_chunk on one piece of a parallel run.  It is defined here, not
+# block_estimates on one chunk of a parallel run.  It is defined here, not
 # inside robLocScale: a function travels to the workers with its
 # environment, and robLocScale's holds all of the data.  The call travels
 # boxed in a list: future.apply hands the extra arguments on through
 # do.call(), which would evaluate a bare call.
-locscale_piece <- function(p, maxit, tol, finite.corr, boxed_call, progress)
-    locscale_chunk(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]], progress)
+worker_estimates <- function(p, maxit, tol, finite.corr, boxed_call, progress)
+    block_estimates(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]], progress)
 
-# The function the workers run on each piece.  A function of this namespace
+# The function the workers run on each chunk.  A function of this namespace
 # would reach a worker as a reference to the namespace, which the worker
 # must load before anything of ours runs: from its own library paths, which
 # lack a library the caller loaded the package from with lib.loc.  This one
 # lives in the base environment and holds that library as the default of
 # its argument lib; it puts it first on the worker's library paths, loads
-# the package from it, and then hands the piece to locscale_piece.
-piece_runner <- function() {
+# the package from it, and then hands the chunk to worker_estimates.
+worker_runner <- function() {
     run <- function(p, ..., lib) {
         if (!isNamespaceLoaded("ostiv")) {
             if (!(lib %in% .libPaths())) .libPaths(c(lib, .libPaths()))
             loadNamespace("ostiv", lib.loc = lib)
         }
-        get("locscale_piece", envir = asNamespace("ostiv"))(p, ...)
+        get("worker_estimates", envir = asNamespace("ostiv"))(p, ...)
     }
     formals(run)$lib <- dirname(getNamespaceInfo("ostiv", "path"))
     environment(run) <- baseenv()
     run
 }
 
-# How many stretches to cut the groups into, one future each, on the user's
+# How many chunks to cut the groups into, one future each, on the user's
 # future plan: 1 (the groups run here) unless future.apply is installed and
 # the plan has more than one worker.  Then one per worker, as each future
 # costs a round trip; but on a batchtools plan each future is a job of the
 # scheduler that starts an R session of its own, seconds where a
 # multisession worker takes milliseconds, so a job gets batch_job_groups
-# groups at least (fewer jobs, or none: a single stretch runs here).
-# options(ostiv.chunk.size = n) asks for stretches of about n groups
+# groups at least (fewer jobs, or none: a single chunk runs here).
+# options(ostiv.chunk.size = n) asks for chunks of about n groups
 # instead, as future.apply's future.chunk.size does.
 parallel_workers <- function(G, call = NULL) {
     if (G < 2L || !requireNamespace("future.apply", quietly = TRUE)) return(1L)

@@ -111,7 +111,7 @@ robLocScale(x, ...)
   installed and the plan set by \code{future::plan()} has more than one
   worker (\code{future::nbrOfWorkers() > 1}), the groups are cut by
   position into one contiguous chunk of whole groups per worker, and each
-  chunk, a stretch of values and the sizes of its groups, goes to a worker through
+  chunk, its values and the sizes of its groups, goes to a worker through
   \code{future.apply}.  The result is identical to the sequential one under
   any plan, since every estimate depends on its group alone.  The default
   plan is sequential, so nothing runs in parallel unless you ask for it:

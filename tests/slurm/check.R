@@ -66,7 +66,7 @@ check(inherits(expected[["dates, maxit = 2"]]$value$loc, "Date") &&
       inherits(expected[["times by two keys, NA dropped"]]$value$loc, "POSIXct"),
       "sequential: locations keep the class of x")
 
-# Two stretches of groups, so two jobs: on a batchtools plan robLocScale
+# Two chunks of groups, so two jobs: on a batchtools plan robLocScale
 # would run 10^5 groups in the session.
 options(ostiv.chunk.size = G / 2)
 plans <- list(

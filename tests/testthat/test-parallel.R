@@ -105,7 +105,7 @@ test_that("robLocScale gives the sequential result under multisession and cluste
 # How many futures robLocScale cuts its groups into.  Asking costs no
 # process: a multicore plan forks only for a future, and a batchtools plan
 # submits nothing until then.  A batchtools job costs seconds, so each gets
-# batch_job_groups groups at least, and fewer than two such stretches run
+# batch_job_groups groups at least, and fewer than two such chunks run
 # in the session; ostiv.chunk.size sets the groups per future on any plan
 # of several workers.
 test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
@@ -140,7 +140,7 @@ test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
                                          cases$chunk[i]))
     }
 
-    # More stretches than workers, each cut at whole groups, on forked
+    # More chunks than workers, each cut at whole groups, on forked
     # workers: the sequential result to the bit.
     d <- parallel_fixture()
     future::plan(future::sequential)
