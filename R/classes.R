@@ -32,17 +32,7 @@ keep_time_class <- function(f, spread, env, call) {
         args[a] <- list(time_as_number(args[[a]], x, a, call))
     if (!is.null(args$scale) && inherits(args$scale, "difftime"))
         args$scale <- unclass(time_units(args$scale, time_unit_of(x)))
-    est <- withCallingHandlers(
-        do.call(f, args),
-        ostiv_error = function(e) {
-            e$call <- call
-            stop(e)
-        },
-        ostiv_warning = function(w) {
-            w$call <- call
-            warning(w)
-            invokeRestart("muffleWarning")
-        })
+    est <- with_user_call(do.call(f, args), call)
     if (!spread) return(as_time_of(est, x))
     # The deviations x - center, of the values that were used.
     time_scale(est, x, function() {

@@ -29,6 +29,23 @@ fail_native <- function(call) {
                 "ostiv_error_native", call)
 }
 
+# expr, with every ostiv condition it raises given `call` as its call: an
+# exported function that hands its work to another (dates and times, the
+# formula method) reports the user's call, not its own.
+with_user_call <- function(expr, call) {
+    withCallingHandlers(
+        expr,
+        ostiv_error = function(e) {
+            e$call <- call
+            stop(e)
+        },
+        ostiv_warning = function(w) {
+            w$call <- call
+            warning(w)
+            invokeRestart("muffleWarning")
+        })
+}
+
 warn_maxit <- function(fname, maxit, call) {
     ostiv_warning(sprintf("%s: stopped by maxit = %d before reaching 'tol'; the estimate after the last iteration is returned",
                           fname, maxit),

@@ -138,18 +138,10 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
         fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
                      paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
                      describe_class(y)), call)
-    withCallingHandlers(
+    with_user_call(
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
         else robLocScale.default(y, ...),
-        ostiv_error = function(e) {
-            e$call <- call
-            stop(e)
-        },
-        ostiv_warning = function(w) {
-            w$call <- call
-            warning(w)
-            invokeRestart("muffleWarning")
-        })
+        call)
 }
 
 # The result: the key columns, then n, loc and scale, one row per group.  A
