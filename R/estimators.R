@@ -77,14 +77,15 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
         # call would cost a sizeable share of robLoc on ten values.
         if (length(x) >= 4L && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
             est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + 0x1p-51 * abs(mu))
-            if (abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= tol * s) return(est)
+            if (missing(maxit) || abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= tol * s)
+                return(est)
             r <- location_search(x, est, s, maxit, tol)
             if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
             return(r$loc)
         }
     }
     r <- location_estimates(list(xs = list(x), n = length(x), mu = mu, d = d), scale, maxit, tol,
-                            sys.call())
+                            sys.call(), check = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }

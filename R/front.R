@@ -44,11 +44,14 @@ tol_floor <- 0x1p-46
 # estimators hand their numbers back to themselves first (R/classes.R).
 sample_values <- function(x, na.rm, call, keep_na = FALSE) {
     if (!is.double(x)) x <- as_sample(x, call)
-    # check_flag()'s test, inline: a call costs a sizeable share of robLoc
-    # on ten values
-    if (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm)) check_flag(na.rm, "na.rm", call)
+    # check_flag()'s test, inline, and only where the user gave na.rm
+    # (missing() sees through to the caller): a call costs a sizeable share
+    # of robLoc on ten values
+    if (!missing(na.rm) && (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm)))
+        check_flag(na.rm, "na.rm", call)
     x <- as.double(x)
     if (length(x) > 2147483647) fail_long(call)
+    if (!anyNA(x) && length(x)) return(x)   # the common case, first
     if (keep_na) return(x)
     if (anyNA(x)) {
         if (!na.rm) return(NULL)

@@ -37,6 +37,10 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     tol <- if (missing(tol)) default_tol else check_tol(tol, call)
     check_flag(finite.corr, "finite.corr", call)
 
+    # What every block is estimated with; the pass that checks the location's
+    # iteration is taken where maxit was given, as robLoc takes it.
+    how <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = !missing(maxit))
+
     # Left out, by means one sample; given, it must hold keys: a NULL there
     # is most often a misspelt column (df$lbl), which must not pool the
     # groups.
@@ -44,7 +48,7 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         if (na.rm) x <- x[!is.na(x)]
         loc <- scale <- NA_real_
         if (length(x) && !anyNA(x)) {
-            r <- block_estimates(x, length(x), maxit, tol, finite.corr, call)
+            r <- block_estimates(x, length(x), how, call)
             if (r$short) warn_maxit("robLocScale", maxit, call)
             loc <- r$loc
             scale <- r$scale
@@ -69,11 +73,10 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
         progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
         r <- joined(future.apply::future_lapply(cut_groups(y, lens, starts), worker_runner(),
-            maxit = maxit, tol = tol, finite.corr = finite.corr,
-            boxed_call = list(call), progress = progress))
+            how = how, boxed_call = list(call), progress = progress))
     } else {
         progress <- progress_of(ceiling(G / block_size))
-        r <- block_estimates(y, lens, maxit, tol, finite.corr, call, progress)
+        r <- block_estimates(y, lens, how, call, progress)
     }
     loc <- r$loc
     scale <- r$scale
@@ -216,15 +219,16 @@ progress_of <- function(steps, envir = parent.frame()) {
 block_size <- 4096L
 
 # The estimates of groups laid out one after another in y, of sizes lens
-# (0 for a group left empty by na.rm).  Returns list(loc, scale, short),
+# (0 for a group left empty by na.rm), with how = list(maxit, tol,
+# finite.corr, check).  Returns list(loc, scale, short),
 # short telling whether any estimate stopped short of tol (the warning is
 # given once, by the caller).  progress, a progressor or NULL, is called
 # once per block.
-block_estimates <- function(y, lens, maxit, tol, finite.corr, call, progress = NULL) {
+block_estimates <- function(y, lens, how, call, progress = NULL) {
     G <- length(lens)
     if (G > block_size)
         return(joined(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
-            block_estimates(p$y, p$lens, maxit, tol, finite.corr, call, progress))))
+            block_estimates(p$y, p$lens, how, call, progress))))
     loc <- rep(NA_real_, G)
     scale <- loc
     short <- FALSE
@@ -241,10 +245,10 @@ block_estimates <- function(y, lens, maxit, tol, finite.corr, call, progress = N
         }
         ties <- tabulate(code[y == mu[code]], length(has))
         samples <- list(xs = xs, n = n, mu = mu, d = d, ties = ties)
-        l <- location_estimates(samples, NULL, maxit, tol, call)
-        s <- scale_estimates(samples, FALSE, maxit, tol, call)
+        l <- location_estimates(samples, NULL, how$maxit, how$tol, call, how$check)
+        s <- scale_estimates(samples, FALSE, how$maxit, how$tol, call)
         loc[has] <- l$loc
-        scale[has] <- if (finite.corr) s$scale * finite_corr("robScale", n) else s$scale
+        scale[has] <- if (how$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
         short <- !all(l$certified) || !all(s$certified)
     }
     if (!is.null(progress)) progress()
@@ -277,8 +281,8 @@ joined <- function(parts)
 # environment, and robLocScale's holds all of the data.  The call travels
 # boxed in a list: future.apply hands the extra arguments on through
 # do.call(), which would evaluate a bare call.
-worker_estimates <- function(p, maxit, tol, finite.corr, boxed_call, progress)
-    block_estimates(p$y, p$lens, maxit, tol, finite.corr, boxed_call[[1L]], progress)
+worker_estimates <- function(p, how, boxed_call, progress)
+    block_estimates(p$y, p$lens, how, boxed_call[[1L]], progress)
 
 # The function the workers run on each chunk.  A function of this namespace
 # would reach a worker as a reference to the namespace, which the worker

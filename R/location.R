@@ -17,7 +17,10 @@
 # With the MAD as scale the iteration contracts fast (at least half of the
 # values lie within a MAD of the median), and once a step of it is within
 # tol the estimate is: the native iteration stops at a quarter of that
-# (loc_step_tol) and one more pass checks it.  A given scale may be small
+# (loc_step_tol), with at most maxit - 1 passes.  With maxit left at its
+# default the iteration ends within tol of the root on every sample we know
+# of (tools/roots.R), and robLoc, on ten values, cannot afford a pass more;
+# with a maxit given, one more pass checks it.  A given scale may be small
 # against the spread of x, where psi is +-1 to the last bit for most values,
 # the native sums are flat and their steps say nothing: there a change of
 # sign of the equation evaluated in R (accurate_psi), which keeps the tails,
@@ -48,14 +51,16 @@ location_search <- function(x, m, s, maxit, tol) {
 
 # The locations of a set of samples (R/front.R), from their medians; scale:
 # NULL for the MAD, else the given scale (single samples).  maxit and tol as
-# the user gave them, tol no smaller than tol_floor.  Returns list(loc,
-# certified), certified FALSE where maxit stopped the search short of tol.
+# the user gave them, tol no smaller than tol_floor.  check: whether the
+# common case takes the pass that checks its iteration (below).  Returns
+# list(loc, certified), certified FALSE where maxit stopped the search short
+# of tol.
 #
 # The common case, 4 values or more and a MAD in the moderate window, runs
 # the native iteration at once; every other goes through location_case()
 # first, and a given scale to the same iteration on x / 2^e.  Of maxit
 # native passes the iteration has maxit - 1, and one more checks it.
-location_estimates <- function(samples, scale, maxit, tol, call) {
+location_estimates <- function(samples, scale, maxit, tol, call, check = TRUE) {
     xs <- samples$xs
     mu <- samples$mu
     given <- !is.null(scale)
@@ -77,14 +82,13 @@ location_estimates <- function(samples, scale, maxit, tol, call) {
     k <- which(common)
     passes <- maxit - 1L
     step_tol <- loc_step_tol(tol, s, mu)
-    checked <- loc
-    for (j in k) {
-        x <- xs[[j]]
-        est <- .Call(C_robLoc_c, x, mu[j], s[j], passes, step_tol[j])
-        loc[j] <- est
-        checked[j] <- .Call(C_robLoc_c, x, est, s[j], 1L, -1)
+    for (j in k) loc[j] <- .Call(C_robLoc_c, xs[[j]], mu[j], s[j], passes, step_tol[j])
+    short <- integer(0)
+    if (check) {
+        checked <- loc
+        for (j in k) checked[j] <- .Call(C_robLoc_c, xs[[j]], loc[j], s[j], 1L, -1)
+        short <- k[!(abs(checked[k] - loc[k]) <= tol * s[k])]
     }
-    short <- k[!(abs(checked[k] - loc[k]) <= tol * s[k])]
     for (j in short) {
         r <- location_search(xs[[j]], loc[j], s[j], maxit, tol)
         loc[j] <- r$loc

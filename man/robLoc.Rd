@@ -76,8 +76,10 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   (\file{tools/roots.R} in the package sources), none of 20,000 normal
   samples of 4 to 10 values, nor of the near-tie samples of the tests, is
   more than \code{tol * scale} off; the worst is about \code{0.55 * tol}.
-  The iteration runs at most \code{maxit - 1} passes, and one more pass
-  checks that its step there is within \code{tol * scale}.  With a given
+  The iteration runs at most \code{maxit - 1} passes; with an explicit
+  \code{maxit}, one more pass checks that its step there is within
+  \code{tol * scale} (with the default, the pass is saved: it would cost a
+  sizeable share of a call on ten values).  With a given
   scale, which may be small against the spread of the values (the
   iteration then crawls, and \eqn{\psi}{psi} is \eqn{\pm 1}{+-1} to the last
   bit for most values), the estimate is certified instead: the equation,
