@@ -74,19 +74,17 @@ find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
         ok <- abs(step) <= abs(dt)
         if (closing || anyNA(ok) || !all(ok)) {
             # Certified: a change of sign within tol of the last point, on a
-            # slope that the evaluations resolve.
-            done <- near & !(fa * ft > 0) & s >= flat
-            if (!anyNA(done) && all(done)) {
-                root[i] <- est
-                certified[i] <- TRUE
-                return(list(root = root, certified = certified, flat = left_flat))
-            }
-            # Or a zero found on such a slope, whose step of 0 made it its
-            # own next point.
+            # slope that the evaluations resolve (or a zero found on such a
+            # slope, whose step of 0 made it its own next point).
             resolved <- s >= flat | (ft == 0 & prev_s >= flat)
             resolved <- resolved & !is.na(resolved)
             done <- near & !(fa * ft > 0) & resolved
             done <- done & !is.na(done)
+            if (all(done)) {
+                root[i] <- est
+                certified[i] <- TRUE
+                return(list(root = root, certified = certified, flat = left_flat))
+            }
             root[i[done]] <- est[done]
             certified[i[done]] <- TRUE
             fix <- !(ok | done)
