@@ -65,63 +65,54 @@ location_estimates <- function(samples, scale, maxit, tol, call, check = TRUE) {
     mu <- samples$mu
     given <- !is.null(scale)
     s <- if (given) rep(scale, length(xs)) else samples$d * mad_constant
-    common <- !given & samples$n >= 4L & s > moderate_min & s < moderate_max
-    common <- common & !is.na(common)
+    solve <- !given & samples$n >= 4L & s > moderate_min & s < moderate_max
+    solve <- solve & !is.na(solve)
     loc <- mu
-    certified <- rep(TRUE, length(xs))
-    if (maxit < 1L) {
-        # the median, or what the cases settle
-        for (k in which(!common)) {
-            r <- location_case(samples, k, scale, call)
-            if (is.null(r$x)) loc[k] <- r$value
+    e <- numeric(length(xs))   # the power of two each sample is solved at
+    # The pass that checks the iteration, or the evaluation in R for a given
+    # scale: where asked, and always for the samples of the other cases.
+    checked <- rep(check, length(xs))
+    for (k in which(!solve)) {
+        r <- location_case(samples, k, scale, call)
+        if (is.null(r$x)) {
+            loc[k] <- r$value
+        } else {
+            xs[[k]] <- r$x
+            mu[k] <- r$mu
+            s[k] <- r$s
+            e[k] <- r$e
+            solve[k] <- TRUE
+            checked[k] <- TRUE
         }
-        return(list(loc = loc, certified = certified))
     }
-    # The common case, for all of its samples in one loop: the iteration and
-    # the pass that checks it.
-    k <- which(common)
+    certified <- rep(TRUE, length(xs))
+    if (maxit < 1L) return(list(loc = loc, certified = certified))
+    k <- which(solve)
     passes <- maxit - 1L
     step_tol <- loc_step_tol(tol, s, mu)
     for (j in k) loc[j] <- .Call(C_robLoc_c, xs[[j]], mu[j], s[j], passes, step_tol[j])
-    short <- integer(0)
-    if (check) {
-        checked <- loc
-        for (j in k) checked[j] <- .Call(C_robLoc_c, xs[[j]], loc[j], s[j], 1L, -1)
-        short <- k[!(abs(checked[k] - loc[k]) <= tol * s[k])]
-    }
-    for (j in short) {
-        r <- location_search(xs[[j]], loc[j], s[j], maxit, tol)
-        loc[j] <- r$loc
-        certified[j] <- r$certified
-    }
-    # Every other case, and the same iteration on x / 2^e with a given scale
-    # or one outside the moderate window.
-    for (j in which(!common)) {
-        r <- location_case(samples, j, scale, call)
-        if (is.null(r$x)) {
-            loc[j] <- r$value
-            next
-        }
-        x <- r$x
-        sj <- r$s
-        est <- .Call(C_robLoc_c, x, r$mu, sj, passes, loc_step_tol(tol, sj, r$mu))
-        # A given scale more than 2^2000 times below the spread of x leaves
-        # (x - mu) / scale undefined for some value; the sign of every
-        # deviation is all that counts then, and the median balances them.
-        if (is.nan(est)) next
+    # A given scale more than 2^2000 times below the spread of x leaves
+    # (x - mu) / scale undefined for some value; the sign of every deviation
+    # is all that counts then, and the median balances them.
+    undefined <- given & is.nan(loc)
+    loc[undefined] <- samples$mu[undefined]
+    checked <- checked & solve & !undefined
+    for (j in which(checked)) {
+        est <- loc[j]
         ok <- if (given) {
-            h <- tol * sj + 0x1p-51 * abs(est)
-            accurate_psi(x, est - h, sj) >= 0 && accurate_psi(x, est + h, sj) <= 0
+            h <- tol * s[j] + 0x1p-51 * abs(est)
+            accurate_psi(xs[[j]], est - h, s[j]) >= 0 && accurate_psi(xs[[j]], est + h, s[j]) <= 0
         } else {
-            abs(.Call(C_robLoc_c, x, est, sj, 1L, -1) - est) <= tol * sj
+            abs(.Call(C_robLoc_c, xs[[j]], est, s[j], 1L, -1) - est) <= tol * s[j]
         }
         if (!ok) {
-            r2 <- location_search(x, est, sj, maxit, tol)
-            est <- r2$loc
-            certified[j] <- r2$certified
+            r <- location_search(xs[[j]], est, s[j], maxit, tol)
+            loc[j] <- r$loc
+            certified[j] <- r$certified
         }
-        loc[j] <- if (r$e != 0) times_pow2(est, r$e) else est
     }
+    far <- e != 0 & !undefined
+    if (any(far)) loc[far] <- times_pow2(loc[far], e[far])
     list(loc = loc, certified = certified)
 }
 
@@ -134,23 +125,18 @@ location_case <- function(samples, k, scale, call) {
     mu <- samples$mu[k]
     d <- samples$d[k]
     if (!is.finite(mu)) return(list(value = mu))
-    given <- !is.null(scale)
-    if (given) {
-        s <- scale
-    } else {
+    if (is.null(scale)) {
         if (n < 4L) return(list(value = mu))
         if (is.nan(d)) fail_native(call)
         if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = mu))
-        s <- d * mad_constant
+        return(moderate_sample(x, mu, d, FALSE))
     }
-    e <- 0
-    if (!moderate(s)) {
-        e <- if (given) pow2_exponent(s, x, mu, NULL, limit = TRUE) else pow2_exponent(d, x, mu, raw_mad)
-        x <- times_pow2(x, -e)
-        mu <- .Call(C_median_c, x)
-        s <- if (given) times_pow2(s, -e) else .Call(C_mad_c, x, mu, 1) * mad_constant
-    }
-    list(x = x, mu = mu, s = s, e = e)
+    if (moderate(scale)) return(list(x = x, mu = mu, s = scale, e = 0))
+    # a given scale: the power of two from it, kept large enough that no
+    # finite value of x overflows
+    e <- pow2_exponent(scale, x, mu, NULL, limit = TRUE)
+    x <- times_pow2(x, -e)
+    list(x = x, mu = .Call(C_median_c, x), s = times_pow2(scale, -e), e = e)
 }
 
 # sum(psi((x - m) / s)), psi(u) = tanh(u / 2), with every psi near +-1 taken

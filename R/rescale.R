@@ -41,6 +41,17 @@ times_pow2 <- function(x, e) {
     x * 2^half * 2^(e - half)
 }
 
+# Sample x with raw MAD d about mu, outside the moderate window, as the
+# estimators solve it: list(x, mu, s, e), x / 2^e with its location (the
+# median of x / 2^e, or the given location mu scaled with it) and its MAD
+# there, in the window.
+moderate_sample <- function(x, mu, d, given) {
+    e <- pow2_exponent(d, x, mu, raw_mad)
+    x <- times_pow2(x, -e)
+    mu <- if (given) times_pow2(mu, -e) else .Call(C_median_c, x)
+    list(x = x, mu = mu, s = .Call(C_mad_c, x, mu, 1) * mad_constant, e = e)
+}
+
 # The raw MAD and ADM (constant 1) of x about mu, as pow2_exponent takes them.
 raw_mad <- function(x, mu) .Call(C_mad_c, x, mu, 1)
 raw_adm <- function(x, mu) .Call(C_adm_c, x, mu, 1)

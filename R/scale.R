@@ -55,8 +55,8 @@ scale_estimates <- function(samples, given, maxit, tol, call) {
         } else {
             xs[[k]] <- r$x
             mu[k] <- r$mu
-            s0[k] <- r$s0
-            scale[k] <- r$s0
+            s0[k] <- r$s
+            scale[k] <- r$s
             e[k] <- r$e
             solve[k] <- TRUE
         }
@@ -75,7 +75,7 @@ scale_estimates <- function(samples, given, maxit, tol, call) {
 
 # Every case of sample k of a set other than the common one: list(value)
 # where the case settles the estimate, else the sample to solve at a
-# moderate scale, list(x, mu, s0, e): x / 2^e, its location and MAD.
+# moderate scale, list(x, mu, s, e): x / 2^e, its location and MAD.
 scale_case <- function(samples, k, given, call) {
     x <- samples$xs[[k]]
     n <- samples$n[k]
@@ -90,16 +90,10 @@ scale_case <- function(samples, k, given, call) {
     }
     if (is.nan(d)) fail_native(call)
     if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = d))
-    e <- 0
-    s0 <- d * mad_constant
-    if (!moderate(s0)) {
-        e <- pow2_exponent(d, x, mu, raw_mad)
-        x <- times_pow2(x, -e)
-        mu <- if (given) times_pow2(mu, -e) else .Call(C_median_c, x)
-        s0 <- .Call(C_mad_c, x, mu, 1) * mad_constant
-    }
-    if (2 * samples$ties[k] == n) return(list(value = times_pow2(s0, e)))
-    list(x = x, mu = mu, s0 = s0, e = e)
+    r <- if (moderate(d * mad_constant)) list(x = x, mu = mu, s = d * mad_constant, e = 0)
+         else moderate_sample(x, mu, d, given)
+    if (2 * samples$ties[k] == n) return(list(value = times_pow2(r$s, r$e)))
+    r
 }
 
 # Whether an infinite raw MAD of x (n values) comes from overflowing
