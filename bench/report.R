@@ -118,33 +118,23 @@ worst <- function(v, group, what, from = 0, to = Inf) {
 }
 at_1e5 <- function(section, fun, peer_section, peer)
     time_of(section, fun, 1e5) / time_of(peer_section, peer, 1e5)
-# bench/groups.R figures: NA where the part was not run.
-grouped_time <- function(fun, size) {
+# A figure of bench/groups.R: `column` of the first row of `part` whose
+# other fields are as given (idiom, fun, size); NA where the part was not
+# run.
+groups_figure <- function(part, ..., column = "seconds") {
     if (is.null(groups)) return(NA_real_)
-    v <- groups$seconds[groups$part == "grouped" & groups$fun == fun & groups$size == size]
-    if (length(v)) v[1] else NA_real_
-}
-floor_time <- function(size) {
-    if (is.null(groups)) return(NA_real_)
-    v <- groups$seconds[groups$part == "floor" & groups$size == size]
-    if (length(v)) v[1] else NA_real_
-}
-# The mean passes that bench/groups.R counted (its fun column).
-passes_of <- function(part, size) {
-    if (is.null(groups)) return(NA_real_)
-    v <- groups$fun[groups$part == part & groups$size == size]
+    want <- list(...)
+    keep <- groups$part == part
+    for (field in names(want)) keep <- keep & groups[[field]] == want[[field]]
+    v <- groups[[column]][keep]
     if (length(v)) as.numeric(v[1]) else NA_real_
 }
-progress_time <- function(mode) {
-    if (is.null(groups)) return(NA_real_)
-    v <- groups$seconds[groups$part == "progress" & groups$idiom == mode]
-    if (length(v)) v[1] else NA_real_
-}
-cores_time <- function(run, mode) {
-    if (is.null(groups)) return(NA_real_)
-    v <- groups$seconds[groups$part == "cores" & groups$idiom == run & groups$fun == mode]
-    if (length(v)) v[1] else NA_real_
-}
+grouped_time <- function(fun, size) groups_figure("grouped", fun = fun, size = size)
+floor_time <- function(size) groups_figure("floor", size = size)
+# The mean passes that bench/groups.R counted (its fun column).
+passes_of <- function(part, size) groups_figure(part, size = size, column = "fun")
+progress_time <- function(mode) groups_figure("progress", idiom = mode)
+cores_time <- function(run, mode) groups_figure("cores", idiom = run, fun = mode)
 cores_load <- function() {
     l <- if (is.null(groups)) NA else groups$load1[groups$part == "cores" & groups$fun == "multisession"]
     if (length(l) && !all(is.na(l))) max(l, na.rm = TRUE) else NA_real_
