@@ -1,0 +1,66 @@
+# Blocks of groups: one median and one MAD per group, shared by the two
+# estimates, and the estimators' rules (R/location.R, R/scale.R) applied to
+# all the groups of a block at once.
+
+# Blocks of a few thousand groups at most: the rounds of the scale search
+# work on vectors as long as a block, which then stay in the caches, and
+# the garbage they leave is collected young.
+block_size <- 4096L
+
+# The estimates of groups laid out one after another in y, of sizes lens
+# (0 for a group left empty by na.rm), with how = list(maxit, tol,
+# finite.corr, check).  Returns list(loc, scale, short),
+# short telling whether any estimate stopped short of tol (the warning is
+# given once, by the caller).  progress, a progressor or NULL, is called
+# once per block.
+block_estimates <- function(y, lens, how, call, progress = NULL) {
+    G <- length(lens)
+    if (G > block_size)
+        return(joined(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
+            block_estimates(p$y, p$lens, how, call, progress))))
+    loc <- rep(NA_real_, G)
+    scale <- loc
+    short <- FALSE
+    has <- which(lens > 0L)
+    if (length(has)) {
+        n <- lens[has]
+        code <- rep.int(seq_along(has), n)
+        xs <- split.default(y, structure(code, levels = character(length(has)), class = "factor"))
+        mu <- d <- rep(0, length(has))
+        for (i in seq_along(has)) {
+            m <- .Call(C_median_c, xs[[i]])
+            mu[i] <- m
+            d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
+        }
+        ties <- tabulate(code[y == mu[code]], length(has))
+        samples <- list(xs = xs, n = n, mu = mu, d = d, ties = ties)
+        l <- location_estimates(samples, NULL, how$maxit, how$tol, call, how$check)
+        s <- scale_estimates(samples, FALSE, how$maxit, how$tol, call)
+        loc[has] <- l$loc
+        scale[has] <- if (how$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
+        short <- !all(l$certified) || !all(s$certified)
+    }
+    if (!is.null(progress)) progress()
+    list(loc = loc, scale = scale, short = short)
+}
+
+# The groups laid out in y with sizes lens, cut into runs of whole groups
+# (the chunks of the workers, the blocks of the search) that begin at the
+# groups `starts` (increasing, the first 1): a list of list(y, lens), as
+# block_estimates takes them.  A run of groups left empty by na.rm has no
+# values.
+cut_groups <- function(y, lens, starts) {
+    ends <- cumsum(lens)
+    last <- c(starts[-1L] - 1L, length(lens))
+    lapply(seq_along(starts), function(k) {
+        from <- if (starts[k] == 1L) 1L else ends[starts[k] - 1L] + 1L
+        list(y = y[seq.int(from, length.out = ends[last[k]] - from + 1L)],
+             lens = lens[starts[k]:last[k]])
+    })
+}
+
+# The results of block_estimates on consecutive runs of groups, as one.
+joined <- function(parts)
+    list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
+         scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
+         short = any(vapply(parts, `[[`, NA, "short")))

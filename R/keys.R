@@ -1,0 +1,144 @@
+# The grouping keys of robLocScale: each key coded as split() codes it, the
+# codes of several keys combined, the values laid out group after group, and
+# the groups whose estimates are NA.
+
+# The codes of the combinations of two keys' codes (code, of `size` values,
+# varying fastest; f of nlev), in the same order as code + (f - 1) * size.
+# Past 2^53 combinations that sum no longer tells all of them apart in a
+# double: the pairs are then sorted and numbered.
+combined_codes <- function(code, size, f, nlev) {
+    if (as.double(size) * nlev <= 2^53)
+        return(list(code = code + (f - 1) * size, size = as.double(size) * nlev))
+    o <- order(f, code, na.last = NA, method = "radix")
+    m <- length(o)
+    a <- f[o]
+    b <- code[o]
+    new <- c(m > 0L, a[-1L] != a[-m] | b[-1L] != b[-m])
+    out <- rep(NA_real_, length(code))
+    out[o] <- cumsum(new)
+    list(code = out, size = sum(new))
+}
+
+# The doubles of key as their own codes where, NA aside, they are whole
+# numbers below 1e15 in size (as integers where they fit); else NULL.  min
+# and max take one pass each and allocate nothing, so a key of millions of
+# values that is not whole, or too large, costs little; a whole one then
+# costs one conversion and one comparison.
+whole_codes <- function(key) {
+    lo <- suppressWarnings(min(key, na.rm = TRUE))   # no value but NA: Inf
+    hi <- suppressWarnings(max(key, na.rm = TRUE))
+    # NaN, unlike NA, is a group of split()'s (sorted last): as.factor() forms it.
+    if (anyNA(key) && any(is.nan(key))) return(NULL)
+    if (lo > hi) return(key)
+    if (!(lo > -1e15 && hi < 1e15)) return(NULL)
+    if (lo >= -2147483647 && hi <= 2147483647) {
+        codes <- as.integer(key)
+        return(if (all(codes == key, na.rm = TRUE)) codes)
+    }
+    if (all(key == trunc(key), na.rm = TRUE)) key
+}
+
+# The groups of x by the keys `by`, as split(x, by) forms them: the values
+# of each non-empty group one after another in y, in split's order of the
+# groups; their sizes lens and the n to report; the key columns (one row per
+# group); and the groups whose estimates are NA (missing values with
+# na.rm = FALSE).
+grouped_layout <- function(x, by, na.rm, call, name = NULL) {
+    keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by
+            else structure(list(by), names = if (is.null(name)) "group" else name)
+    if (!length(keys))
+        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
+                     describe_value(by)), call)
+    nm <- names(keys)
+    if (is.null(nm)) nm <- character(length(keys))
+    nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
+    code <- NULL
+    size <- NA
+    for (k in seq_along(keys)) {
+        key <- keys[[k]]
+        if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
+        # split() cannot sort raw vectors either.
+        if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
+            fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
+                         if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
+                         describe_class(key)), call)
+        if (length(key) != length(x))
+            fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", length(x),
+                         if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
+                         length(key)), call)
+        keys[[k]] <- key
+        # The codes split() gives: the factor's own, or those of as.factor().
+        # Integers, and doubles that are whole numbers below 1e15 (which
+        # as.character() keeps apart), make the same levels in the same
+        # order without the detour through character strings; a lone such
+        # key is its own code.
+        plain <- NULL
+        if (!is.object(key))
+            plain <- if (is.double(key)) whole_codes(key) else if (is.integer(key)) key
+        if (!is.null(plain) && length(keys) == 1L) {
+            f <- plain
+            nlev <- NA
+        } else if (!is.null(plain)) {
+            lev <- sort.int(unique.default(plain))
+            f <- match(plain, lev)
+            nlev <- length(lev)
+        } else {
+            f <- if (is.factor(key)) key else as.factor(key)
+            nlev <- nlevels(f)
+            f <- as.integer(f)
+        }
+        # The first key varies fastest, as in interaction().
+        if (is.null(code)) {
+            code <- f
+            size <- nlev
+        } else {
+            both <- combined_codes(code, size, f, nlev)
+            code <- both$code
+            size <- both$size
+        }
+    }
+    # The values in the order of their codes (a stable radix sort keeps each
+    # group's values in their order); values with an NA key, sorted last,
+    # belong to no group.  Each run of one code is a non-empty group.  Data
+    # already sorted by group (is.unsorted is NA where a key is) stay as
+    # they are: o = NULL, the identity, saves the copies of the order and of
+    # x, the larger part of the grouping then.
+    sorted <- identical(is.unsorted(code), FALSE)
+    o <- NULL
+    m <- length(code)
+    if (!sorted) {
+        o <- order(code, method = "radix")
+        m <- sum(!is.na(code))
+        o <- o[seq_len(m)]
+    }
+    top <- if (m) max(code, na.rm = TRUE) else 0
+    if (m && min(code, na.rm = TRUE) >= 1 && top <= 2 * m + 1e6) {
+        # Codes of a moderate range, as factors give: count them.
+        lens <- tabulate(code, top)
+        lens <- lens[lens > 0L]
+    } else {
+        sc <- if (sorted) code else code[o]
+        lens <- diff(c(if (m) c(1L, which(sc[-1L] != sc[-m]) + 1L), m + 1L))
+    }
+    G <- length(lens)
+    first <- cumsum(lens) - lens + 1L
+    if (!sorted) first <- o[first]
+    keycols <- lapply(keys, function(key) {
+        v <- key[first]
+        if (is.null(dim(key))) v else as.vector(v)
+    })
+    names(keycols) <- nm
+
+    y <- if (sorted) x else x[o]
+    total <- lens
+    missing <- integer(0)
+    nay <- is.na(y)
+    if (any(nay)) {
+        g <- rep.int(seq_len(G), lens)[nay]
+        if (!na.rm) missing <- unique(g)
+        lens <- lens - tabulate(g, G)
+        y <- y[!nay]
+    }
+    list(y = y, lens = lens, n = if (na.rm) lens else total, keys = keycols,
+         missing = missing)
+}
