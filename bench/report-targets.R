@@ -1,0 +1,141 @@
+# report-targets.R - the figures of one benchmark run, and the targets
+# measured on them (bench/report.R sources this first, with run set).
+
+## The run --------------------------------------------------------------------
+
+r <- read.csv(file.path(run, "per-call.csv"), stringsAsFactors = FALSE)
+
+# Google Benchmark writes a few lines of context before its CSV header.  A
+# row per benchmark: the group (sort or pass), what (input shape or
+# routine), n, and the medians over the repetitions of the counters ours_ns,
+# ref_ns (time per value) and ratio.
+read_native <- function(file) {
+    lines <- readLines(file)
+    d <- read.csv(text = lines[grep("^name,", lines)[1]:length(lines)],
+                  stringsAsFactors = FALSE)
+    d <- d[grepl("_median$", d$name), ]
+    parts <- strsplit(sub("(/manual_time)?_median$", "", d$name), "/")
+    data.frame(group = vapply(parts, `[`, "", 1), what = vapply(parts, `[`, "", 2),
+               n = as.numeric(vapply(parts, `[`, "", 3)),
+               ours = d$ours_ns, ref = d$ref_ns, ratio = d$ratio,
+               stringsAsFactors = FALSE)
+}
+native <- list(O2 = read_native(file.path(run, "native-O2.csv")),
+               native = read_native(file.path(run, "native-native.csv")))
+machine <- readLines(file.path(run, "machine.txt"))
+# bench/groups.R: the idioms over many groups and the run on several cores.
+groups_file <- file.path(run, "groups.csv")
+groups <- if (file.exists(groups_file)) read.csv(groups_file, stringsAsFactors = FALSE)
+
+## Figures --------------------------------------------------------------------
+
+# The first of v, or NA where it is empty: a figure that was not measured.
+first_or_na <- function(v) if (length(v)) as.numeric(v[1]) else NA_real_
+
+# bench/per-call.R: the time per call of fun at n.
+time_of <- function(section, fun, n)
+    first_or_na(r$seconds[r$section == section & r$fun == fun & r$n == n])
+
+# The native benchmark of build v (O2, native): `col` of group/what at n;
+# worst(), the largest ratio over the sizes n in [from, to].
+native_rows <- function(v, group, what) {
+    d <- native[[v]]
+    d[d$group == group & d$what == what, ]
+}
+nat <- function(v, group, what, n, col) {
+    d <- native_rows(v, group, what)
+    first_or_na(d[[col]][d$n == n])
+}
+worst <- function(v, group, what, from = 0, to = Inf) {
+    d <- native_rows(v, group, what)
+    x <- d$ratio[d$n >= from & d$n <= to]
+    if (length(x)) max(x) else NA_real_
+}
+at_1e5 <- function(section, fun, peer_section, peer)
+    time_of(section, fun, 1e5) / time_of(peer_section, peer, 1e5)
+
+# A figure of bench/groups.R: `column` of the first row of `part` whose
+# other fields are as given (idiom, fun, size); NA where the part was not
+# run.
+groups_figure <- function(part, ..., column = "seconds") {
+    if (is.null(groups)) return(NA_real_)
+    want <- list(...)
+    keep <- groups$part == part
+    for (field in names(want)) keep <- keep & groups[[field]] == want[[field]]
+    first_or_na(groups[[column]][keep])
+}
+grouped_time <- function(fun, size) groups_figure("grouped", fun = fun, size = size)
+floor_time <- function(size) groups_figure("floor", size = size)
+# The mean passes that bench/groups.R counted (its fun column).
+passes_of <- function(part, size) groups_figure(part, size = size, column = "fun")
+progress_time <- function(mode) groups_figure("progress", idiom = mode)
+cores_time <- function(run, mode) groups_figure("cores", idiom = run, fun = mode)
+cores_load <- function() {
+    l <- if (is.null(groups)) NA else groups$load1[groups$part == "cores" & groups$fun == "multisession"]
+    if (length(l) && !all(is.na(l))) max(l, na.rm = TRUE) else NA_real_
+}
+speedup <- cores_time("robLocScale(y, by = g)", "sequential") /
+    cores_time("robLocScale(y, by = g)", "multisession")
+two_calls <- "ostiv::robLoc, ostiv::robScale"
+
+## Targets --------------------------------------------------------------------
+
+# at_least: the limit is a floor (a speed-up), not a ceiling.
+target <- function(what, got, limit, at_least = FALSE) {
+    met <- if (at_least) got >= limit else got <= limit
+    data.frame(Target = what, Limit = sprintf(if (at_least) "≥ %.2f" else "≤ %.2f", limit),
+               Measured = ifelse(is.na(got), "–", sprintf("%.3f", got)),
+               Met = ifelse(is.na(got), "not measured", ifelse(met, "yes", "**no**")))
+}
+targets <- rbind(
+    target("`robLoc` ÷ `stats::median`, n = 10",
+           time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
+    target("`robScale` ÷ `stats::mad`, n = 10",
+           time_of("robScale", "ostiv::robScale", 10) / time_of("madn", "stats::mad", 10), 0.30),
+    # The plain fixed-point iteration, 30 to 40 passes, takes 7.6 times as
+    # long as hubers: the search must stay below it.
+    target("`robScale` ÷ `MASS::hubers`, n = 10^5",
+           time_of("robScale", "ostiv::robScale", 1e5) / time_of("robScale", "MASS::hubers", 1e5), 7.6),
+    target("`med` ÷ `stats::median`, n = 10",
+           time_of("med", "ostiv::med", 10) / time_of("med", "stats::median", 10), 0.1),
+    target("`madn` ÷ `stats::mad`, n = 10",
+           time_of("madn", "ostiv::madn", 10) / time_of("madn", "stats::mad", 10), 0.1),
+    target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
+           time_of("grouped", "ostiv::robLoc", 6) / time_of("grouped", "stats::median", 6), 0.2),
+    target("`robLocScale` ÷ the two `vapply(split())` calls (`robLoc`, `robScale`), 10^5 groups of 6",
+           grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
+    target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
+           grouped_time("ostiv::robLocScale", 6) / grouped_time("stats::median", 6), 0.25),
+    target("`robLocScale` ÷ the bare native calls it makes (its floor in R), 10^5 groups of 6",
+           grouped_time("ostiv::robLocScale", 6) / floor_time(6), 1.05),
+    target("native scale passes per certified scale, 10^5 groups of 6",
+           passes_of("floor", 6), 6),
+    target("native scale passes per certified scale, `robScale` on samples of 10",
+           passes_of("passes", 10), 6),
+    target("`robLocScale` with progressr loaded but no handler ÷ without progressr, 10^5 groups of 6",
+           progress_time("progressr loaded, no handler") / progress_time("progressr not loaded"),
+           1.02),
+    target(sprintf(paste("`robLocScale` speed-up on 2 workers (`plan(multisession)`), 10^6 groups",
+                         "of 6; 1-minute load average %s at the end"),
+                   formatC(cores_load(), digits = 2, format = "f")),
+           speedup, 1.7, at_least = TRUE),
+    target("`med` ÷ `stats::median`, n = 100,000",
+           at_1e5("med", "ostiv::med", "med", "stats::median"), 3),
+    target("`madn` ÷ `stats::mad`, n = 100,000",
+           at_1e5("madn", "ostiv::madn", "madn", "stats::mad"), 2.5),
+    target("`robLoc` ÷ `robustbase::huberM`, n = 100,000",
+           at_1e5("robLoc", "ostiv::robLoc", "robLoc", "robustbase::huberM"), 2),
+    target("`oqs` ÷ `std::sort`, random doubles, worst n (-O2)",
+           worst("O2", "sort", "random"), 1.1),
+    target("`oqs` ÷ `std::sort`, random doubles, worst n from 10^4 to 10^6 (-O2)",
+           worst("O2", "sort", "random", 1e4, 1e6), 0.6),
+    target("`oqs` ÷ scan version, sorted input, worst n (-O2)",
+           worst("O2", "scan", "sorted"), 1.05),
+    target("`oqs` ÷ scan version, reverse-sorted input, worst n (-O2)",
+           worst("O2", "scan", "reverse"), 1.05),
+    target("`oqs` ÷ scan version, few-distinct input, worst n (-O2)",
+           worst("O2", "scan", "few-distinct"), 1.05),
+    target("`robLoc_f_` pass ÷ tanh loop, worst n (-O2)",
+           worst("O2", "pass", "robLoc"), 1.1),
+    target("`robScale_f_` pass ÷ tanh loop, worst n (-O2)",
+           worst("O2", "pass", "robScale"), 1.1))
