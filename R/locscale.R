@@ -61,18 +61,8 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     lens <- layout$lens
     G <- length(lens)
     workers <- parallel_workers(G, call)
-    if (workers > 1L) {
-        # Contiguous chunks of about equal numbers of groups, as many as
-        # parallel_workers gives: the groups of a call are alike, and each
-        # future costs a round trip.
-        starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
-        progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
-        r <- joined(future.apply::future_lapply(cut_groups(y, lens, starts), worker_runner(),
-            how = how, boxed_call = list(call), progress = progress))
-    } else {
-        progress <- progress_of(ceiling(G / block_size))
-        r <- block_estimates(y, lens, how, call, progress)
-    }
+    r <- if (workers > 1L) parallel_estimates(y, lens, how, call, workers)
+         else block_estimates(y, lens, how, call, progress_of(ceiling(G / block_size)))
     loc <- r$loc
     scale <- r$scale
     if (r$short) warn_maxit("robLocScale", maxit, call)

@@ -5,6 +5,19 @@
 # function of its group alone, so the plan does not change a bit of the
 # result.
 
+# The estimates of the groups laid out in y with sizes lens, as
+# block_estimates gives them, on `workers` futures of the user's plan.
+# Contiguous chunks of about equal numbers of groups, as many as
+# parallel_workers gives: the groups of a call are alike, and each future
+# costs a round trip.
+parallel_estimates <- function(y, lens, how, call, workers) {
+    G <- length(lens)
+    starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
+    progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
+    joined(future.apply::future_lapply(cut_groups(y, lens, starts), worker_runner(),
+        how = how, boxed_call = list(call), progress = progress))
+}
+
 # A progressr progressor of `steps` steps (one per block of groups), when
 # progressr is loaded (enabling a handler, with_progress() or
 # handlers(global = TRUE), loads it) and there are two steps or more.  Else
