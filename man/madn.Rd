@@ -64,7 +64,7 @@ madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
   Hampel, F. R. (1974).
   The influence curve and its role in robust estimation.
   \emph{Journal of the American Statistical Association}, \bold{69},
-  383--393.
+  383\enc{–}{--}393.
 
   Huber, P. J. and Ronchetti, E. M. (2009).
   \emph{Robust Statistics}, 2nd edition.  Wiley.

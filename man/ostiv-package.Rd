@@ -70,12 +70,12 @@
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).
   Robust estimation in very small samples.
-  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741--758.
+  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741\enc{–}{--}758.
 
   Hampel, F. R. (1974).
   The influence curve and its role in robust estimation.
   \emph{Journal of the American Statistical Association}, \bold{69},
-  383--393.
+  383\enc{–}{--}393.
 
   Huber, P. J. and Ronchetti, E. M. (2009).
   \emph{Robust Statistics}, 2nd edition.  Wiley.

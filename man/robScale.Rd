@@ -155,7 +155,7 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).
   Robust estimation in very small samples.
-  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741--758.
+  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741\enc{–}{--}758.
 
   Huber, P. J. and Ronchetti, E. M. (2009).
   \emph{Robust Statistics}, 2nd edition.  Wiley.
