@@ -55,3 +55,52 @@ check_flag <- function(value, name, call) {
         fail(sprintf("'%s' must be TRUE or FALSE, not %s", name, describe_value(value)), call)
     value
 }
+
+# robLocScale's arguments that no method takes, by name ("" unnamed), as R
+# would refuse them (a misspelt na.rm must not be dropped in silence); the
+# message lists the arguments of the method called, default or formula.
+fail_dots <- function(nm, call, formula = FALSE) {
+    nm[nm == ""] <- "(unnamed)"
+    takes <- if (formula) "x (the formula), data, subset, na.action, na.rm, maxit, tol and finite.corr"
+             else "x, by, na.rm, maxit, tol and finite.corr"
+    why <- if (formula && "by" %in% nm) "; with a formula the keys are its right-hand side, such as value ~ lab + day" else ""
+    fail(sprintf("unused argument%s: %s; the arguments are %s%s",
+                 if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", "), takes, why), call)
+}
+
+# by = NULL, given: name the expression, and the likely slip.
+fail_null_by <- function(e, call) {
+    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
+    why <- if (is.call(e) && (identical(e[[1L]], as.name("$")) || identical(e[[1L]], as.name("[["))))
+        sprintf("; %s is NULL where no column or element has that name: is it misspelt?", text)
+    else if (identical(e, quote(NULL)))
+        "; leave 'by' out for one sample"
+    else sprintf("; %s is NULL", text)
+    fail(paste0("'by' must hold grouping keys, not NULL", why), call)
+}
+
+# by of robLocScale, its keys a list (names nm): refused unless it holds
+# keys.
+check_by_list <- function(keys, by, call) {
+    if (!length(keys))
+        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
+                     describe_value(by)), call)
+}
+
+# Key k of robLocScale's by, for nx values: an atomic vector (not raw,
+# which split() cannot sort either) or a factor, one value per value of x
+# (a matrix too, as col(m) keys the columns of a matrix m).  A matrix of
+# several columns as long as x in rows, a matrix column of a data frame
+# most often, is several keys, not a key of the wrong length.
+check_key <- function(key, k, nm, nx, call) {
+    what <- if (length(nm) > 1L) sprintf("'%s'", nm[k]) else "it"
+    if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
+        fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
+                     what, describe_class(key)), call)
+    if (length(key) != nx && length(dim(key)) > 1L && dim(key)[1L] == nx)
+        fail(sprintf("'by' must hold one key per column; %s is a matrix of %d columns: give its columns as keys of their own, e.g. with as.data.frame()",
+                     what, length(key) %/% nx), call)
+    if (length(key) != nx)
+        fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", nx, what,
+                     length(key)), call)
+}

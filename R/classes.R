@@ -15,7 +15,8 @@
 # units of x for a difftime, in days for a Date, and for a POSIXct in the
 # units that x - center has, as R's difftime() chooses them (seconds below a
 # minute, and so on up to days, by the smallest deviation), which is what
-# stats::mad gives.
+# stats::mad gives.  robLocScale, whose rows are stacked, gives its scales in
+# one unit per class instead: seconds, days, or the units of a difftime.
 
 time_classes <- c("Date", "POSIXct", "difftime")
 
@@ -48,10 +49,10 @@ keep_time_class <- function(f, spread, env, call) {
 # Spreads est, in the numbers of x, as a difftime: in days for a Date, in
 # the units of a difftime x, and for a POSIXct in the units that R's
 # difftime() picks for the deviations (in seconds) that deviations() gives,
-# those of the values from the centre of their sample.  robScale and
-# robLocScale share this rule: robLocScale's scales of several groups come
-# in the units of the group of the smallest deviation, the smallest of the
-# units robScale gives the groups one by one.
+# those of the values from the centre of their sample, as stats::mad does.
+# Those units change with the spread of the sample, so that spreads of
+# several samples do not stack into one column; robLocScale gives its
+# scales in the units of x's numbers instead (seconds for a POSIXct).
 time_scale <- function(est, x, deviations) {
     if (!inherits(x, "POSIXct")) return(.difftime(est, time_unit_of(x)))
     time_units(.difftime(est, "secs"), auto_units(deviations()))

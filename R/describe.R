@@ -10,7 +10,8 @@
 # "a data.frame", "an environment", "NULL", "a character vector" ...
 describe_class <- function(value) {
     if (is.null(value)) return("NULL")
-    what <- if (is.object(value)) class(value)[1L]
+    what <- if (is.ordered(value)) "ordered factor"
+            else if (is.object(value)) class(value)[1L]
             else switch(typeof(value),
                         character = , complex = , double = , integer = ,
                         logical = , raw = paste(typeof(value), "vector"),

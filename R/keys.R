@@ -46,9 +46,7 @@ whole_codes <- function(key) {
 grouped_layout <- function(x, by, na.rm, call, name = NULL) {
     keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by
             else structure(list(by), names = if (is.null(name)) "group" else name)
-    if (!length(keys))
-        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
-                     describe_value(by)), call)
+    check_by_list(keys, by, call)   # R/checks.R
     nm <- names(keys)
     if (is.null(nm)) nm <- character(length(keys))
     nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
@@ -57,15 +55,7 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL) {
     for (k in seq_along(keys)) {
         key <- keys[[k]]
         if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
-        # split() cannot sort raw vectors either.
-        if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
-            fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
-                         if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
-                         describe_class(key)), call)
-        if (length(key) != length(x))
-            fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", length(x),
-                         if (length(keys) > 1L) sprintf("'%s'", nm[k]) else "it",
-                         length(key)), call)
+        check_key(key, k, nm, length(x), call)
         keys[[k]] <- key
         # The codes split() gives: the factor's own, or those of as.factor().
         # Integers, and doubles that are whole numbers below 1e15 (which
@@ -102,8 +92,9 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL) {
     # belong to no group.  Each run of one code is a non-empty group.  Data
     # already sorted by group (is.unsorted is NA where a key is) stay as
     # they are: o = NULL, the identity, saves the copies of the order and of
-    # x, the larger part of the grouping then.
-    sorted <- identical(is.unsorted(code), FALSE)
+    # x, the larger part of the grouping then (a single code passes
+    # is.unsorted, NA or not: an NA there is no group).
+    sorted <- identical(is.unsorted(code), FALSE) && !anyNA(code)
     o <- NULL
     m <- length(code)
     if (!sorted) {

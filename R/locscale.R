@@ -14,75 +14,142 @@
 # dispatch: UseMethod looks for a method of every implicit class of x
 # (double, numeric) before the default, which costs a call on one sample a
 # tenth of its time.  Other objects (a formula) dispatch.
+#
+# One plain sample and no other argument, the j of a data.table or the
+# summarise() of a dplyr group, is settled here where it can be
+# (plain_sample_frame): the per-group idioms call this thousands of times.
 robLocScale <- function(x, ...) {
-    if (is.object(x) && !inherits(x, time_classes)) UseMethod("robLocScale")
+    if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
+    if (is.object(x)) {
+        if (!inherits(x, time_classes)) UseMethod("robLocScale")
+    } else if (!...length() && (is.double(x) || is.integer(x) || is.logical(x))) {
+        r <- plain_sample_frame(x)
+        if (!is.null(r)) return(r)
+    }
     robLocScale.default(x, ...)
+}
+
+# robLocScale(x) of a plain vector x, with the defaults, where it is the
+# common case of both estimators (4 values or more, none missing, a MAD in
+# the moderate window, fewer than half of the values at the median, the
+# search certified): the default method's frame, to the bit, with the
+# front door, the median and the MAD once and no arguments to check.
+# Every other sample gives NULL, and goes to the default method.
+plain_sample_frame <- function(x) {
+    n <- length(x)
+    if (n < 4L || n > 2147483647 || anyNA(x)) return(NULL)
+    if (!is.double(x)) x <- as.double(x)
+    mu <- .Call(C_median_c, x)
+    s <- .Call(C_mad_c, x, mu, 1) * mad_constant
+    if (!(s > moderate_min && s < moderate_max) || 2 * sum(x == mu) == n) return(NULL)
+    # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
+    loc <- .Call(C_robLoc_c, x, mu, s, 79L, default_tol * s * 0.25 + 0x1p-51 * abs(mu))
+    sc <- solve_scales(list(x), mu, s, n, 80L, default_tol)
+    if (!sc$certified) return(NULL)
+    out <- list(n = as.integer(n), loc = loc, scale = sc$scale)
+    attr(out, "row.names") <- c(NA_integer_, -1L)
+    oldClass(out) <- "data.frame"
+    out
 }
 
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
                                 tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...) {
-    call <- user_call(sys.nframe())
-    if (...length()) fail_dots(list(...), call)
+    # The user's call, for conditions, is user_call(nf): the checks take it
+    # lazily, so that it is worked out only where one is raised.
+    nf <- sys.nframe()
+    if (...length()) fail_dots(...names(), user_call(nf))   # R/checks.R
     # Dates and times: the numbers are estimated, and the locations come back
-    # in the class of x, the scales as a difftime (time_scale, R/classes.R).
+    # in the class of x, the scales as a difftime in the units of x's numbers.
     dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
     if (!is.null(dated)) x <- unclass(x)
-    x <- sample_values(x, na.rm, call, keep_na = TRUE)
-    if (!missing(maxit)) maxit <- check_maxit(maxit, call)
-    tol <- if (missing(tol)) default_tol else check_tol(tol, call)
-    check_flag(finite.corr, "finite.corr", call)
+    x <- sample_values(x, na.rm, user_call(nf), keep_na = TRUE)
+    if (!missing(maxit)) maxit <- check_maxit(maxit, user_call(nf))
+    tol <- if (missing(tol)) default_tol else check_tol(tol, user_call(nf))
+    if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", user_call(nf))
+    # The pass that checks the location's iteration is taken where maxit
+    # was given, as robLoc takes it.
+    check <- !missing(maxit)
 
-    # What every block is estimated with; the pass that checks the location's
-    # iteration is taken where maxit was given, as robLoc takes it.
-    how <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = !missing(maxit))
-
-    # Left out, by means one sample; given, it must hold keys: a NULL there
-    # is most often a misspelt column (df$lbl), which must not pool the
-    # groups.
+    # Left out, by means one sample: a layout of one group, its values
+    # without NA (the group's estimates are NA where x has any and na.rm is
+    # FALSE).  Given, by must hold keys: a NULL there is most often a
+    # misspelt column (df$lbl), which must not pool the groups.
     if (missing(by)) {
-        if (na.rm) x <- x[!is.na(x)]
-        loc <- scale <- NA_real_
-        if (length(x) && !anyNA(x)) {
-            r <- block_estimates(x, length(x), how, call)
-            if (r$short) warn_maxit("robLocScale", maxit, call)
-            loc <- r$loc
-            scale <- r$scale
+        n <- length(x)
+        if (!anyNA(x)) {
+            layout <- list(y = x, lens = n, n = n, keys = list(), missing = integer(0))
+        } else {
+            y <- x[!is.na(x)]
+            layout <- list(y = y, lens = length(y), n = if (na.rm) length(y) else n,
+                           keys = list(), missing = if (!na.rm) 1L else integer(0))
         }
-        if (!is.null(dated)) {
-            scale <- time_scale(scale, dated, function() x - median_or_na(x))
-            loc <- as_time_of(loc, dated)
-        }
-        return(locscale_frame(list(), length(x), loc, scale))
+    } else {
+        if (is.null(by)) fail_null_by(substitute(by), user_call(nf))
+        layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(substitute(by)))
     }
-    if (is.null(by)) fail_null_by(substitute(by), call)
-
-    layout <- grouped_layout(x, by, na.rm, call, by_name(substitute(by)))
-    y <- layout$y
     lens <- layout$lens
     G <- length(lens)
-    workers <- parallel_workers(G, call)
-    r <- if (workers > 1L) parallel_estimates(y, lens, how, call, workers)
-         else block_estimates(y, lens, how, call, progress_of(ceiling(G / block_size)))
+    if (G == 1L) {
+        r <- if (length(layout$missing)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
+             else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
+    } else {
+        how <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check)
+        r <- grouped_estimates(layout$y, lens, how, user_call(nf))
+    }
     loc <- r$loc
     scale <- r$scale
-    if (r$short) warn_maxit("robLocScale", maxit, call)
+    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
     if (length(layout$missing)) {
         loc[layout$missing] <- NA_real_
         scale[layout$missing] <- NA_real_
     }
     if (!is.null(dated)) {
-        # The deviations of the values from their group's median, of the
-        # groups that have estimates.
-        scale <- time_scale(scale, dated, function() {
-            code <- rep.int(seq_len(G), lens)
-            mu <- vapply(split.default(y, structure(code, levels = character(G), class = "factor")),
-                         median_or_na, 0, USE.NAMES = FALSE)
-            mu[layout$missing] <- NA_real_
-            y - mu[code]
-        })
+        # One unit for every group and every call, so that the rows of
+        # separate calls stack: a group's own units, as robScale and
+        # stats::mad pick them, would differ between groups.
+        scale <- .difftime(scale, time_unit_of(dated))
         loc <- as_time_of(loc, dated)
     }
     locscale_frame(layout$keys, layout$n, loc, scale)
+}
+
+# The estimates of the groups laid out in y with sizes lens, on the
+# workers of the user's future plan where it has several, in blocks of
+# groups here otherwise.
+grouped_estimates <- function(y, lens, how, call) {
+    G <- length(lens)
+    workers <- parallel_workers(G, call)
+    if (workers > 1L) parallel_estimates(y, lens, how, call, workers)
+    else block_estimates(y, lens, how, call, progress_of(ceiling(G / block_size)))
+}
+
+# The estimates of one sample x (bare doubles without NA): what
+# block_estimates gives a block of this one group, to the bit, at the cost
+# of robLoc and robScale sharing the median and the MAD.  The location's
+# common case is settled inline, as robLoc settles it.
+sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
+    n <- length(x)
+    if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
+    mu <- .Call(C_median_c, x)
+    d <- .Call(C_mad_c, x, mu, 1)
+    samples <- list(xs = list(x), n = n, mu = mu, d = d, ties = sum(x == mu))
+    s <- d * mad_constant
+    short <- FALSE
+    if (n >= 4L && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
+        loc <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + 0x1p-51 * abs(mu))
+        if (check && !(abs(.Call(C_robLoc_c, x, loc, s, 1L, -1) - loc) <= tol * s)) {
+            l <- location_search(x, loc, s, maxit, tol)
+            loc <- l$loc
+            short <- !l$certified
+        }
+    } else {
+        l <- location_estimates(samples, NULL, maxit, tol, call, check)
+        loc <- l$loc
+        short <- !l$certified
+    }
+    sc <- scale_estimates(samples, FALSE, maxit, tol, call)
+    list(loc = loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
+         short = short || !sc$certified)
 }
 
 # The user's call, for conditions.  A method of frame n that the generic
@@ -101,9 +168,19 @@ user_call <- function(n) {
 # The formula method: value ~ key1 + key2 with the columns of data, as
 # aggregate() takes it.  The model frame keeps missing values unless
 # na.action drops them (na.rm decides, as for the default method), and its
-# columns are named after the terms, which name the key columns.
+# columns are named after the variables, which name the key columns.  The
+# keys are the variables of the terms that remain: value ~ . - junk and
+# value ~ lab + day - day leave out junk and day.
 robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     call <- user_call(sys.nframe())
+    # Arguments of the default method alone pass on; anything else is
+    # refused before it is evaluated (weights = junk names no object).
+    if (...length()) {
+        nm <- ...names()
+        if (is.null(nm)) nm <- character(...length())
+        bad <- !(nm %in% c("na.rm", "maxit", "tol", "finite.corr"))
+        if (any(bad)) fail_dots(nm[bad], call, formula = TRUE)
+    }
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
                      paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
@@ -115,7 +192,10 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     mf <- eval(mf, parent.frame())
     # A key of dates and times stays one (model.frame keeps its class).
     y <- mf[[1L]]
+    factors <- attr(attr(mf, "terms"), "factors")
+    used <- if (length(factors)) rownames(factors)[rowSums(factors) > 0L]
     keys <- mf[-1L]
+    keys <- keys[names(keys) %in% used]
     attr(keys, "terms") <- NULL
     if (is.matrix(y))
         fail(sprintf("the response of 'x' must be one vector, not a matrix of %d columns",
@@ -130,6 +210,17 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
         else robLocScale.default(y, ...),
         call)
+}
+
+# robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
+# take it: the call again with the formula as x, conditions reporting the
+# call as the user wrote it.  Without a formula, x is missing.
+robLocScale_named_formula <- function(call, env) {
+    if (!("formula" %in% names(call)))
+        fail("argument 'x' is missing: give the values, or a formula such as value ~ group", call)
+    again <- call
+    names(again)[names(again) == "formula"] <- "x"
+    with_user_call(eval(again, env), call)
 }
 
 # The result: the key columns, then n, loc and scale, one row per group.  A
@@ -151,9 +242,6 @@ locscale_frame <- function(keys, n, loc, scale) {
     out
 }
 
-# The median of the numbers v, NA where one is missing or there are none.
-median_or_na <- function(v) if (length(v) && !anyNA(v)) .Call(C_median_c, v) else NA_real_
-
 # The name of a lone key from the expression that gave it, as data.table
 # names its by columns: g gives g, df$lab gives lab; anything else NULL.
 by_name <- function(e) {
@@ -162,25 +250,4 @@ by_name <- function(e) {
         (is.name(e[[3L]]) || is.character(e[[3L]])))
         return(as.character(e[[3L]]))
     NULL
-}
-
-# Arguments that no method takes, as R would refuse them (a misspelt
-# na.rm must not be dropped in silence).
-fail_dots <- function(dots, call) {
-    nm <- names(dots)
-    if (is.null(nm)) nm <- character(length(dots))
-    nm[nm == ""] <- "(unnamed)"
-    fail(sprintf("unused argument%s: %s; the arguments are x, by, na.rm, maxit, tol and finite.corr",
-                 if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", ")), call)
-}
-
-# by = NULL, given: name the expression, and the likely slip.
-fail_null_by <- function(e, call) {
-    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
-    why <- if (is.call(e) && (identical(e[[1L]], as.name("$")) || identical(e[[1L]], as.name("[["))))
-        sprintf("; %s is NULL where no column or element has that name: is it misspelt?", text)
-    else if (identical(e, quote(NULL)))
-        "; leave 'by' out for one sample"
-    else sprintf("; %s is NULL", text)
-    fail(paste0("'by' must hold grouping keys, not NULL", why), call)
 }

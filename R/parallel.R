@@ -45,11 +45,18 @@ worker_estimates <- function(p, how, boxed_call, progress)
 # lack a library the caller loaded the package from with lib.loc.  This one
 # lives in the base environment and holds that library as the default of
 # its argument lib; it puts it first on the worker's library paths, loads
-# the package from it, and then hands the chunk to worker_estimates.
+# the package from it, puts the paths back as they were (the workers may
+# be the user's own, of makePSOCKcluster()), and then hands the chunk to
+# worker_estimates.
 worker_runner <- function() {
     run <- function(p, ..., lib) {
         if (!isNamespaceLoaded("ostiv")) {
-            if (!(lib %in% .libPaths())) .libPaths(c(lib, .libPaths()))
+            # The library is the worker's only while the package loads.
+            paths <- .libPaths()
+            if (!(lib %in% paths)) {
+                .libPaths(c(lib, paths))
+                on.exit(.libPaths(paths))
+            }
             loadNamespace("ostiv", lib.loc = lib)
         }
         get("worker_estimates", envir = asNamespace("ostiv"))(p, ...)

@@ -199,3 +199,11 @@ test_that("the hints for a data frame or list given as x suggest calls that work
     msg <- tryCatch(med(data.frame(a = "x", b = "y")), ostiv_error_argument = conditionMessage)
     expect_match(msg, "it has no column of numbers", fixed = TRUE)
 })
+
+test_that("an ordered factor is named as one", {
+    for (name in c(names(estimators), "robLocScale")) {
+        cl <- call(name, quote(factor(c("lo", "hi"), ordered = TRUE)))
+        expect_error(eval(cl), "not an ordered factor;", fixed = TRUE, class = "ostiv_error_argument",
+                     label = deparse(cl))
+    }
+})

@@ -188,6 +188,58 @@ test_that("no group left after dropping NA keys gives no rows", {
     expect_type(got$scale, "double")
 })
 
+# Keys of every type with missing values: all of them (no group, so zero
+# rows whose key columns keep the key's class), one of them, and among
+# NaN, which is a group of split()'s.  No call warns.
+test_that("missing keys never fail: all NA gives zero rows with keys of the key's class", {
+    t0 <- as.POSIXct("2026-12-17 10:00", tz = "UTC")
+    values <- list(logical = c(TRUE, FALSE), integer = c(4L, -1L), double = c(2.5, -1),
+                   character = c("b", "a"), factor = factor(c("lo", "hi"), levels = c("lo", "hi")),
+                   Date = as.Date("2026-12-17") + 0:1, POSIXct = t0 + c(0, 60))
+    for (type in names(values)) {
+        v <- values[[type]]
+        for (nx in c(1L, 3L)) {
+            key <- v[rep(NA_integer_, nx)]
+            label <- paste(type, "all NA, n =", nx)
+            got <- expect_no_warning(robLocScale(seq_len(nx) + 0.5, by = key), message = label)
+            expect_identical(nrow(got), 0L, label = label)
+            expect_identical(names(got), c("key", "n", "loc", "scale"), label = label)
+            expect_identical(got$key, key[0], label = label)
+            expect_identical(got$n, integer(0), label = label)
+            two <- expect_no_warning(robLocScale(seq_len(nx), by = list(key, v[rep(1L, nx)])))
+            expect_identical(lapply(two[1:2], class), list(Group.1 = class(v), Group.2 = class(v)),
+                             label = label)
+            expect_identical(nrow(two), 0L, label = label)
+        }
+        expect_no_warning(expect_groups(c(3, 1, 7, 2, 9), v[c(1, NA, 2, 1, 2)],
+                                        label = paste(type, "one NA")))
+    }
+    # NaN keys form a group, sorted last, as in split(); NA keys none
+    x <- c(3, 1, 7, 2, 9)
+    for (k in list(c(NaN, NA, NaN, 1, NA), c(NA, NaN, NA, NA, NaN))) {
+        sp <- split(x, k)
+        want <- data.frame(k = as.double(names(sp)), n = unname(lengths(sp)),
+                           loc = unname(vapply(sp, robLoc, 0)),
+                           scale = unname(vapply(sp, robScale, 0)))
+        expect_identical(expect_no_warning(robLocScale(x, by = k)), want, label = deparse(k))
+    }
+    expect_identical(nrow(robLocScale(1, by = list(NA, 1))), 0L)
+    # where the keys come from columns: a formula's subset, a group of a
+    # data.table whose inner key is all NA
+    df <- data.frame(value = c(1, 5, 2, 8), lab = c("a", NA, "a", NA))
+    got <- expect_no_warning(robLocScale(value ~ lab, data = df, subset = is.na(lab)))
+    expect_identical(got$lab, character(0))
+    skip_if_not_installed("data.table")
+    env <- new.env(parent = globalenv())
+    env$dt <- data.table::data.table(v = c(1, 5, 2, 8, 4, 6), k = c(1, 2, 1, 2, NA, NA),
+                                     g = c(1, 1, 1, 1, 2, 3))
+    got <- expect_no_warning(evalq(dt[, robLocScale(v, by = k), by = g], env))
+    expect_identical(as.data.frame(got),
+                     data.frame(g = c(1, 1), k = c(1, 2), n = c(2L, 2L),
+                                loc = c(robLoc(c(1, 2)), robLoc(c(5, 8))),
+                                scale = c(robScale(c(1, 2)), robScale(c(5, 8)))))
+})
+
 test_that("by = col(m) and by = row(m) estimate each column and each row", {
     set.seed(20270118)
     m <- matrix(rnorm(8 * 30, 5), nrow = 8)
@@ -209,8 +261,12 @@ test_that("by = col(m) and by = row(m) estimate each column and each row", {
 
 test_that("without by, one row of n, robLoc(x) and robScale(x), to the bit", {
     set.seed(20270119)
-    samples <- list(rnorm(10), c(1L, 5L, 2L), c(3, NA, 1, 8, 2), c(4, 4, 4, 1, 9),
-                    c(-0, -0), numeric(0), rnorm(7) * 2^-1060)
+    # the common case of both estimators, and each way out of it
+    samples <- list(rnorm(10), rnorm(6), c(3L, 9L, 4L, 1L, 12L), c(TRUE, FALSE, TRUE, TRUE, FALSE),
+                    c(1L, 5L, 2L), c(3, NA, 1, 8, 2), c(4, 4, 4, 1, 9), c(-1, 0, 0, 0, 1, 2),
+                    c(-0, -0), numeric(0), rnorm(7) * 2^-1060, rnorm(6) * 2^1000,
+                    c(1, 2, Inf, 4, 5), c(-Inf, 1, 2, Inf), matrix(rnorm(6), 2),
+                    c(a = 1, b = 4, c = 2, d = 8))
     arg_sets <- list(list(), list(na.rm = TRUE), list(finite.corr = TRUE),
                      list(na.rm = TRUE, maxit = 200L, tol = 1e-9, finite.corr = TRUE))
     for (x in samples) for (a in arg_sets) {
@@ -242,6 +298,7 @@ test_that("bad input is refused with a classed error naming the argument, in the
         by = quote(robLocScale(x, by = list(g, mean))),
         by = quote(robLocScale(x, by = as.raw(g))),
         by = quote(robLocScale(x, by = data.frame(a = g, m = I(cbind(g, g))))),
+        by = quote(robLocScale(x, by = cbind(g, g))),
         x = quote(robLocScale(letters[1:4], by = g)),
         x = quote(robLocScale(factor(x), by = g)),
         x = quote(robLocScale(as.list(x), by = g)),
@@ -265,6 +322,10 @@ test_that("bad input is refused with a classed error naming the argument, in the
         expect_match(conditionMessage(e), paste0("'", names(cases)[i], "'"), fixed = TRUE,
                      label = label)
     }
+    # a matrix of keys is refused as such, not as a key of the wrong length
+    expect_error(robLocScale(x, by = data.frame(a = g, m = I(cbind(g, g)))),
+                 "'m' is a matrix of 2 columns", fixed = TRUE)
+    expect_error(robLocScale(x, by = cbind(g, g)), "it is a matrix of 2 columns", fixed = TRUE)
 })
 
 test_that("a maxit that stops short warns once per call and keeps the per-group estimates", {
@@ -306,27 +367,73 @@ test_that("dates and times keep their class in the loc column, the scale is a di
     expect_identical(robLocScale(dt, by = rep(1, 5))$scale, robScale(dt))
 })
 
-test_that("a POSIXct scale comes in robScale's units, with and without by", {
+# The scales of dates and times, in one unit per class whatever the spread
+# of the data: the numbers of x (seconds since the epoch, days, or the
+# difftime's own units), estimated as plain numbers by robScale.
+time_cases <- function() {
     t0 <- as.POSIXct("2024-01-01", tz = "UTC")
-    hours <- t0 + 3600 * 0:3                  # robScale: minutes
-    days <- t0 + 86400 * c(0, 2, 5, 9)        # robScale: days
-    secs <- t0 + c(0, NA, 10, 20, 30)         # with na.rm, seconds
-    for (p in list(hours, days, secs)) {
-        expect_identical(robLocScale(p)$scale, robScale(p))
-        expect_identical(robLocScale(p, na.rm = TRUE)$scale, robScale(p, na.rm = TRUE))
-        expect_identical(robLocScale(p, by = rep(1, length(p)))$scale, robScale(p))
+    list(
+        POSIXct = list(x = t0 + c(0, 10, 20, 35, 3600 * c(0, 1, 2, 4), 86400 * c(0, 2, 5, 9)),
+                       unit = "secs"),
+        Date = list(x = as.Date("2024-01-01") + c(0, 1, 1, 3, 0, 40, 90, 200, 0, 400, 900, 2000),
+                    unit = "days"),
+        difftime = list(x = as.difftime(c(1, 2, 2, 4, 60, 90, 200, 500, 1e4, 3e4, 5e4, 9e4),
+                                        units = "hours"),
+                        unit = "hours"))
+}
+
+test_that("dated scales come in one unit per class, with and without by", {
+    g <- rep(c("s", "m", "d"), each = 4)   # spreads of seconds, hours and days
+    for (cl in names(time_cases())) {
+        case <- time_cases()[[cl]]
+        x <- case$x
+        x[6] <- NA
+        num <- as.double(unclass(x))
+        for (na.rm in c(FALSE, TRUE)) {
+            label <- paste(cl, "na.rm", na.rm)
+            r <- robLocScale(x, by = g, na.rm = na.rm)
+            expect_identical(units(r$scale), case$unit, label = label)
+            expect_identical(as.double(r$scale),
+                             unname(vapply(split(num, g), robScale, 0, na.rm = na.rm)[r$g]),
+                             label = label)
+            for (k in unique(g)) {
+                one <- robLocScale(x[g == k], na.rm = na.rm)$scale
+                expect_identical(units(one), case$unit, label = paste(label, k))
+                expect_identical(as.double(one), robScale(num[g == k], na.rm = na.rm),
+                                 label = paste(label, k))
+            }
+        }
+        # robScale keeps the units stats::mad gives, which follow the spread.
+        if (cl == "POSIXct")
+            expect_identical(units(robScale(x[g == "d"])), units(stats::mad(x[g == "d"])))
     }
-    # Several groups share one unit, the smallest robScale gives one of them;
-    # a group without estimates (NA) has no say.
-    x <- c(hours, days, secs)
-    g <- rep(c("h", "d", "s"), c(4, 4, 5))
-    cases <- list(list(na.rm = FALSE, unit = "mins"), list(na.rm = TRUE, unit = "secs"))
-    for (a in cases) {
-        r <- robLocScale(x, by = g, na.rm = a$na.rm)
-        expect_identical(units(r$scale), a$unit)
-        each <- lapply(split(x, g), robScale, na.rm = a$na.rm)
-        expect_equal(as.double(r$scale), unname(vapply(each, as.double, 0, units = a$unit)),
-                     tolerance = 1e-15, label = a$unit)
+})
+
+test_that("rows of dated groups from separate calls stack with the right scales", {
+    g <- rep(c("s", "m", "d"), each = 4)
+    for (cl in names(time_cases())) {
+        case <- time_cases()[[cl]]
+        df <- data.frame(g = g, t = case$x)
+        want <- robLocScale(df$t, by = df$g)
+        check <- function(got, how) {
+            got <- as.data.frame(got)[match(want$g, got$g), ]
+            label <- paste(cl, how)
+            expect_identical(as.double(got$scale, units = case$unit), as.double(want$scale),
+                             label = label)
+            expect_identical(as.double(got$loc), as.double(want$loc), label = label)
+        }
+        parts <- lapply(split(df$t, df$g), robLocScale)
+        check(cbind(g = names(parts), do.call(rbind, unname(parts))), "do.call(rbind, lapply())")
+        check(cbind(g = c("d", "m", "s"), rbind(parts$d, parts$m, parts$s)), "rbind")
+        if (requireNamespace("data.table", quietly = TRUE)) {
+            env <- new.env(parent = globalenv())
+            env$dt <- data.table::as.data.table(df)
+            check(evalq(dt[, robLocScale(t), by = g], env), "data.table")
+        }
+        if (requireNamespace("dplyr", quietly = TRUE)) {
+            check(dplyr::summarise(dplyr::group_by(df, g), robLocScale(t)), "summarise")
+            check(dplyr::bind_rows(parts, .id = "g"), "bind_rows")
+        }
     }
 })
 
@@ -362,6 +469,43 @@ test_that("the formula method groups as the default method does with those colum
     w <- expect_warning(robLocScale(value ~ lab, data = df, maxit = 1),
                         class = "ostiv_warning_maxit")
     expect_identical(w$call, quote(robLocScale(value ~ lab, data = df, maxit = 1)))
+})
+
+test_that("the formula method refuses arguments it does not take, as the default method does", {
+    df <- data.frame(value = c(1, 5, 2, 8), lab = c("a", "b", "a", "b"), day = 1:4)
+    cases <- list(
+        weights = quote(robLocScale(value ~ lab, data = df, weights = junk)),
+        by = quote(robLocScale(value ~ lab, data = df, by = df$day)),
+        "(unnamed)" = quote(robLocScale(value ~ lab, df, NULL, na.pass, TRUE)),
+        weights = quote(robLocScale(formula = value ~ lab, data = df, weights = junk)),
+        nrm = quote(robLocScale(df$value, by = df$lab, nrm = TRUE)))
+    for (i in seq_along(cases)) {
+        label <- deparse(cases[[i]])
+        e <- expect_error(eval(cases[[i]]), class = "ostiv_error_argument", label = label)
+        expect_identical(e$call, cases[[i]], label = label)
+        expect_match(conditionMessage(e), paste("unused argument:", names(cases)[i]),
+                     fixed = TRUE, label = label)
+    }
+    expect_match(conditionMessage(expect_error(eval(cases$by))), "right-hand side", fixed = TRUE)
+    e <- expect_error(robLocScale(data = df), class = "ostiv_error_argument")
+    expect_match(conditionMessage(e), "'x' is missing", fixed = TRUE)
+})
+
+test_that("the formula may be given as formula =, and minus terms drop their variables", {
+    set.seed(20261220)
+    df <- data.frame(value = rnorm(24), lab = rep(c("a", "b"), 12), day = rep(1:3, 8),
+                     junk = rnorm(24))
+    by_lab <- robLocScale(df$value, by = list(lab = df$lab))
+    by_both <- robLocScale(df$value, by = list(lab = df$lab, day = df$day))
+    expect_identical(robLocScale(formula = value ~ lab, data = df), by_lab)
+    expect_identical(robLocScale(data = df, formula = value ~ lab + day), by_both)
+    expect_identical(robLocScale(value ~ lab + day - day, data = df), by_lab)
+    expect_identical(robLocScale(value ~ . - junk, data = df), by_both)
+    expect_identical(robLocScale(value ~ . - junk - day, df), by_lab)
+    # conditions from a named formula carry the call as the user wrote it
+    w <- expect_warning(robLocScale(formula = value ~ lab, data = df, maxit = 1),
+                        class = "ostiv_warning_maxit")
+    expect_identical(w$call, quote(robLocScale(formula = value ~ lab, data = df, maxit = 1)))
 })
 
 test_that("a lone key is named after its expression, and no key name repeats an estimate's", {
@@ -486,4 +630,34 @@ test_that("progress is signalled through progressr, once per block of groups", {
     expect_false(signalled)
     # Without a handler enabled nothing shows.
     expect_silent(robLocScale(x, by = g))
+})
+
+# The user's own cluster workers, which lack the library ostiv was loaded
+# from: robLocScale loads it there, and leaves their library paths as they
+# were.
+test_that("a call on the user's makePSOCKcluster() workers leaves their .libPaths() as they were", {
+    skip_on_cran()
+    skip_if_not_installed("future.apply")
+    rscript <- file.path(R.home("bin"), "Rscript")
+    clean <- c("R_LIBS=", "R_LIBS_USER=")
+    elsewhere <- system2(rscript, c("-e", shQuote("cat(nzchar(system.file(package = 'ostiv')))")),
+                         stdout = TRUE, env = clean)
+    skip_if(identical(elsewhere, "TRUE"), "another copy of ostiv is installed in R's libraries")
+    script <- tempfile(fileext = ".R")
+    on.exit(unlink(script), add = TRUE)
+    writeLines(c(
+        "library(ostiv, lib.loc = commandArgs(TRUE)[1])",
+        "cl <- parallel::makePSOCKcluster(2)",
+        "before <- parallel::clusterEvalQ(cl, .libPaths())",
+        "future::plan(future::cluster, workers = cl)",
+        "r <- robLocScale(c(1, 5, 2, 8, 3, 9), by = c(1, 1, 1, 2, 2, 2))",
+        "after <- parallel::clusterEvalQ(cl, .libPaths())",
+        "future::plan(future::sequential)",
+        "parallel::stopCluster(cl)",
+        "cat(nrow(r), identical(before, after), !(commandArgs(TRUE)[1] %in% unlist(before)), '\\n')"),
+        script)
+    out <- suppressWarnings(system2(rscript, c(shQuote(script), shQuote(dirname(find.package("ostiv")))),
+                                    stdout = TRUE, stderr = TRUE, env = clean))
+    expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
+    expect_identical(out, "2 TRUE TRUE ")
 })
