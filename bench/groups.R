@@ -332,4 +332,47 @@ cut_s <- median(vapply(1:3, function(i) elapsed(function() chunks_of(Y, G, worke
 add("cores", "chunks_of(y, g, 2)", "cutting", cut_s, K, 3L)
 message("cores done")
 
+# Per group: robLocScale(v) called once per group, as data.table's j or in
+# dplyr's summarise(), against robLocScale(v, by = g), one call for all
+# groups, also written inside data.table with the keys of its columns.
+# 10^5 groups of 6 keyed by two columns, g1 (1000 values) and g2 (100), and
+# g for the pair.  CPU time of this process, median of 3 runs that
+# alternate between the idioms (the slowest take tens of seconds a run).
+per_group_idioms <- function() {
+    set.seed(20261219)
+    k <- 1e5 * scale_groups
+    n1 <- max(1, round(k / 100))
+    g1 <- rep(seq_len(n1), each = 600)
+    g2 <- rep(rep(1:100, each = 6), n1)
+    g <- (g1 - 1) * 100 + g2
+    v <- rnorm(length(g))
+    df <- data.frame(g1 = g1, g2 = g2, g = g, v = v)
+    runs <- list("robLocScale(v, by = g)" = function() robLocScale(v, by = g))
+    if (has("data.table")) {
+        dt <- data.table::as.data.table(df)
+        data.table::setDTthreads(1L)
+        runs[["dt[, robLocScale(v, by = .(g1, g2))]"]] <- function()
+            dt[, robLocScale(v, by = .(g1, g2))]
+        runs[["dt[, robLocScale(v), by = g]"]] <- function() dt[, robLocScale(v), by = g]
+        runs[["dt[, robLocScale(v), by = .(g1, g2)]"]] <- function() dt[, robLocScale(v), by = .(g1, g2)]
+    } else message("skipped: the data.table idioms per group (not installed)")
+    if (has("dplyr")) {
+        runs[["summarise(group_by(df, g1, g2), robLocScale(v))"]] <- function()
+            dplyr::summarise(dplyr::group_by(df, g1, g2), robLocScale(v), .groups = "drop")
+    } else message("skipped: the dplyr idiom per group (not installed)")
+    # The idioms must agree before their times mean anything.
+    want <- sort(runs[[1]]()$loc)
+    for (r in names(runs))
+        if (!identical(sort(runs[[r]]()$loc), want)) stop(r, " differs from robLocScale(v, by = g)")
+    cpu <- matrix(NA_real_, 3, length(runs), dimnames = list(NULL, names(runs)))
+    for (i in seq_len(nrow(cpu)))
+        for (r in names(runs)) {
+            gc(verbose = FALSE)
+            cpu[i, r] <- process_time(runs[[r]])
+        }
+    for (r in names(runs)) add("per-group", r, "ostiv::robLocScale", median(cpu[, r]), k, nrow(cpu))
+    message("per group done")
+}
+per_group_idioms()
+
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

@@ -111,4 +111,37 @@ rows[[length(rows) + 1]] <- data.frame(section = "grouped", n = 6, fun = names(g
                                        iterations = nrow(cpu))
 message("grouped   done")
 
+# One sample as a data frame: robLocScale(x), the j of a data.table or the
+# summarise() of dplyr per group, against the two estimators it stands for,
+# c(robLoc(x), robScale(x)), at n = 6 and 10.  A call takes tens of
+# microseconds: blocks of 1000 calls of each, the two in random order in
+# every round, each block timed by the CPU time of this process; the median
+# of 41 rounds.
+one_sample <- function() {
+    set.seed(20261218)
+    calls <- list("ostiv::robLocScale" = function(x) robLocScale(x),
+                  "c(robLoc(x), robScale(x))" = function(x) c(robLoc(x), robScale(x)))
+    block <- 1000L
+    out <- list()
+    for (n in c(6, 10)) {
+        x <- rnorm(n)
+        cpu <- matrix(NA_real_, 41, length(calls), dimnames = list(NULL, names(calls)))
+        for (f in calls) for (i in seq_len(block)) f(x)  # warm up
+        for (round in seq_len(nrow(cpu))) for (f in sample(names(calls))) {
+            call <- calls[[f]]
+            t0 <- proc.time()
+            for (i in seq_len(block)) call(x)
+            t1 <- proc.time()
+            cpu[round, f] <- (t1[["user.self"]] - t0[["user.self"]] +
+                              t1[["sys.self"]] - t0[["sys.self"]]) / block
+        }
+        out[[length(out) + 1]] <- data.frame(section = "locscale", n = n, fun = names(calls),
+                                             seconds = apply(cpu, 2, median),
+                                             iterations = nrow(cpu) * block)
+    }
+    message("one sample done")
+    do.call(rbind, out)
+}
+rows[[length(rows) + 1]] <- one_sample()
+
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

@@ -119,6 +119,12 @@ targets <- rbind(
                          "of 6; 1-minute load average %s at the end"),
                    formatC(cores_load(), digits = 2, format = "f")),
            speedup, 1.7, at_least = TRUE),
+    target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 6",
+           time_of("locscale", "ostiv::robLocScale", 6) /
+               time_of("locscale", "c(robLoc(x), robScale(x))", 6), 0.9),
+    target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 10",
+           time_of("locscale", "ostiv::robLocScale", 10) /
+               time_of("locscale", "c(robLoc(x), robScale(x))", 10), 0.9),
     target("`med` ÷ `stats::median`, n = 100,000",
            at_1e5("med", "ostiv::med", "med", "stats::median"), 3),
     target("`madn` ÷ `stats::mad`, n = 100,000",

@@ -44,13 +44,18 @@ robLocScale(x, ...)
     factor of \code{\link{robScale}} to the scale.}
   \item{\dots}{for the formula method, the arguments \code{na.rm},
     \code{maxit}, \code{tol} and \code{finite.corr} of the default
-    method; for the default method, none (an argument of another name is
-    an error).}
+    method; for the default method, none.  An argument of another name
+    (\code{weights}, or \code{by} with a formula) is an error of class
+    \code{ostiv_error_argument} that names it; it is not evaluated.}
   \item{data}{for the formula method (where \code{x} is the formula
     \code{value ~ key1 + key2}, or \code{value ~ .} for every other
-    column): a data frame or list holding the variables; those not found
-    there are taken from the formula's environment, as
-    \code{\link[stats]{model.frame}} takes them.}
+    column; it may also be given as \code{formula = }, as for
+    \code{aggregate} and \code{lm}): a data frame or list holding the
+    variables; those not found there are taken from the formula's
+    environment, as \code{\link[stats]{model.frame}} takes them.  Minus
+    terms drop their variables: \code{value ~ . - junk} groups by every
+    column but \code{junk}, \code{value ~ lab + day - day} by \code{lab}
+    alone.}
   \item{subset}{an optional expression, evaluated in \code{data}, that
     selects the rows to use.}
   \item{na.action}{what to do with rows holding missing values:
@@ -78,7 +83,8 @@ robLocScale(x, ...)
   keys may be combined, their combinations told apart exactly.  Keys may
   be of any atomic type that \code{split} sorts (numbers, strings,
   logical and complex values, factors, dates); raw vectors, lists,
-  functions and matrix columns of a data frame are refused.  A POSIXlt
+  functions and matrices of several columns (a matrix column of a data
+  frame, say) are refused, the latter with a message that says so.  A POSIXlt
   key is grouped as the POSIXct times it stands for and comes back as a
   POSIXct column (\code{split} itself would group by its fields).
 
@@ -105,7 +111,14 @@ robLocScale(x, ...)
   \code{robLocScale(value ~ lab + day, data = df)} is the same as
   \code{robLocScale(df$value, by = list(lab = df$lab, day = df$day))}.
   These call the function once per group, or once; the grouping of
-  \code{robLocScale} itself is the fast one for many groups.
+  \code{robLocScale} itself is the fast one for many groups, also inside
+  data.table as \code{dt[, robLocScale(value, by = .(lab, day))]}
+  (the guide gives the costs of each for \eqn{10^5} groups).  A key named
+  \code{n} clashes with the count column of the result: in
+  \code{dt[, robLocScale(value), by = n]} data.table gives two columns
+  named \code{n}.  Name the key otherwise, \code{by = .(size = n)}, or
+  let \code{robLocScale} group, \code{dt[, robLocScale(value, by = n)]},
+  which renames the key \code{n.1}.
 
   \strong{Several cores and machines.}  When \pkg{future.apply} is
   installed and the plan set by \code{future::plan()} has more than one
@@ -128,7 +141,7 @@ robLocScale(x, ...)
   that library is on no path of theirs (a library of your own loaded with
   \code{library(ostiv, lib.loc = )}): under multisession and cluster
   plans on this machine, and on other machines where the same path holds
-  the package.
+  the package; the workers' \code{.libPaths()} stay as they were.
 
   \strong{Progress.}  With the \pkg{progressr} package, a run of more
   than 4096 groups, or on several workers, reports one step per block of
@@ -198,16 +211,17 @@ robLocScale(x, ...)
   \item{n}{integer: the number of values the estimates use;}
   \item{loc}{the estimate of \code{robLoc};}
   \item{scale}{the estimate of \code{robScale}.}
-  With no group left (every key \code{NA}) the data frame has no rows.
+  With no group left (every key \code{NA}) the data frame has no rows,
+  its key columns of the class of the keys, and there is no warning.
 
   For a Date, POSIXct (time zone kept) or difftime (units kept) \code{x},
-  \code{loc} has the class of \code{x} and \code{scale} is a difftime:
-  in days for a Date, in the difftime's own units, and for a POSIXct in
-  the units \code{robScale} gives (those \code{difftime} picks for the
-  deviations from the median, as \code{stats::mad} gives them).  Without
-  \code{by}, and for a single group, they are \code{robScale}'s; for
-  several groups, which share one column, the smallest of the units
-  \code{robScale} gives the groups with estimates one by one.
+  \code{loc} has the class of \code{x} and \code{scale} is a difftime in
+  one unit per class, with and without \code{by}, whatever the spread of
+  the data: days for a Date, seconds for a POSIXct, and the difftime's own
+  units.  Rows of separate calls (per group in data.table or dplyr, or
+  stacked by \code{rbind}) then share their units.  \code{robScale}, like
+  \code{stats::mad}, picks the units of a POSIXct's scale from its spread
+  instead; the numbers are the same.
 }
 \seealso{
   \code{\link{robLoc}}, \code{\link{robScale}};

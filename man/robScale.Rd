@@ -150,7 +150,12 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   \code{\link{difftime}} chooses them from the smallest deviation (seconds
   below a minute, minutes below an hour, and so on up to days).  The
   estimate is worked out in days, in seconds or in the units of \code{x},
-  and converted to those units.
+  and converted to those units.  For a POSIXct the units thus follow the
+  spread of each sample: estimates of several groups, stacked into one
+  column (by data.table, or \code{c()}), would take the first group's
+  units for all.  For fixed units per group use \code{\link{robLocScale}},
+  whose scales are always in seconds for a POSIXct, or convert each
+  estimate, \code{as.numeric(robScale(x), units = "secs")}.
 }
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).
