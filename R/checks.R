@@ -61,6 +61,7 @@ check_flag <- function(value, name, call) {
 # message lists the arguments of the method called, default or formula.
 fail_dots <- function(nm, call, formula = FALSE) {
     nm[nm == ""] <- "(unnamed)"
+    if (!length(nm)) nm <- "(unnamed)"   # ...names() of unnamed arguments
     takes <- if (formula) "x (the formula), data, subset, na.action, na.rm, maxit, tol and finite.corr"
              else "x, by, na.rm, maxit, tol and finite.corr"
     why <- if (formula && "by" %in% nm) "; with a formula the keys are its right-hand side, such as value ~ lab + day" else ""

@@ -41,7 +41,8 @@ plain_sample_frame <- function(x) {
     if (!is.double(x)) x <- as.double(x)
     mu <- .Call(C_median_c, x)
     s <- .Call(C_mad_c, x, mu, 1) * mad_constant
-    if (!(s > moderate_min && s < moderate_max) || 2 * sum(x == mu) == n) return(NULL)
+    if (is.na(s) || !(s > moderate_min && s < moderate_max) || 2 * sum(x == mu) == n)
+        return(NULL)
     # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
     loc <- .Call(C_robLoc_c, x, mu, s, 79L, default_tol * s * 0.25 + 0x1p-51 * abs(mu))
     sc <- solve_scales(list(x), mu, s, n, 80L, default_tol)

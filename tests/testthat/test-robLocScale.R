@@ -265,7 +265,8 @@ test_that("without by, one row of n, robLoc(x) and robScale(x), to the bit", {
     samples <- list(rnorm(10), rnorm(6), c(3L, 9L, 4L, 1L, 12L), c(TRUE, FALSE, TRUE, TRUE, FALSE),
                     c(1L, 5L, 2L), c(3, NA, 1, 8, 2), c(4, 4, 4, 1, 9), c(-1, 0, 0, 0, 1, 2),
                     c(-0, -0), numeric(0), rnorm(7) * 2^-1060, rnorm(6) * 2^1000,
-                    c(1, 2, Inf, 4, 5), c(-Inf, 1, 2, Inf), matrix(rnorm(6), 2),
+                    c(1, 2, Inf, 4, 5), c(-Inf, 1, 2, Inf), c(Inf, Inf, Inf, 1),
+                    c(-Inf, -Inf, Inf, Inf), matrix(rnorm(6), 2),
                     c(a = 1, b = 4, c = 2, d = 8))
     arg_sets <- list(list(), list(na.rm = TRUE), list(finite.corr = TRUE),
                      list(na.rm = TRUE, maxit = 200L, tol = 1e-9, finite.corr = TRUE))
@@ -478,7 +479,8 @@ test_that("the formula method refuses arguments it does not take, as the default
         by = quote(robLocScale(value ~ lab, data = df, by = df$day)),
         "(unnamed)" = quote(robLocScale(value ~ lab, df, NULL, na.pass, TRUE)),
         weights = quote(robLocScale(formula = value ~ lab, data = df, weights = junk)),
-        nrm = quote(robLocScale(df$value, by = df$lab, nrm = TRUE)))
+        nrm = quote(robLocScale(df$value, by = df$lab, nrm = TRUE)),
+        "(unnamed)" = quote(robLocScale(df$value, df$lab, FALSE, 80L, 1e-8, FALSE, 7)))
     for (i in seq_along(cases)) {
         label <- deparse(cases[[i]])
         e <- expect_error(eval(cases[[i]]), class = "ostiv_error_argument", label = label)
