@@ -6,16 +6,36 @@
 # result.
 
 # The estimates of the groups laid out in y with sizes lens, as
-# block_estimates gives them, on `workers` futures of the user's plan.
-# Contiguous chunks of about equal numbers of groups, as many as
-# parallel_workers gives: the groups of a call are alike, and each future
-# costs a round trip.
+# block_estimates gives them, on `workers` futures of the user's plan:
+# contiguous chunks of about equal numbers of groups, as many as
+# parallel_workers gives (the groups of a call are alike, and each future
+# costs a round trip), joined in order.
 parallel_estimates <- function(y, lens, how, call, workers) {
     G <- length(lens)
     starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
     progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
-    joined(future.apply::future_lapply(cut_groups(y, lens, starts), worker_runner(),
-        how = how, boxed_call = list(call), progress = progress))
+    joined(lapply(parallel_futures(y, lens, how, call, starts, progress), future::value))
+}
+
+# One future of the user's plan per chunk of groups, each launched as it is
+# made (lazy = TRUE makes them without launching: the benchmarks look at
+# what they carry).  Each carries, as its globals given in full (nothing is
+# searched for), the function the worker runs (worker_runner), its chunk as
+# two plain vectors and the few small arguments; no package is attached
+# for it.  Their values are taken one after the other with value(), which
+# waits on the worker's connection or process: value() on a list of
+# futures, as future_lapply takes them, polls every future in turns, which
+# costs this process about as much time as the workers save when the
+# plan's workers have the machine's cores.  future() waits for a free
+# worker where all are busy, so more chunks than workers take turns.
+parallel_futures <- function(y, lens, how, call, starts, progress, lazy = FALSE) {
+    run <- worker_runner()
+    lapply(cut_groups(y, lens, starts), function(p)
+        future::future(quote(run(p, how, call, progress)), substitute = FALSE,
+                       envir = baseenv(), lazy = lazy, seed = FALSE,
+                       globals = list(run = run, p = p, how = how, call = call,
+                                      progress = progress),
+                       packages = character()))
 }
 
 # A progressr progressor of `steps` steps (one per block of groups), when
@@ -33,11 +53,9 @@ progress_of <- function(steps, envir = parent.frame()) {
 
 # block_estimates on one chunk of a parallel run.  It is defined here, not
 # inside robLocScale: a function travels to the workers with its
-# environment, and robLocScale's holds all of the data.  The call travels
-# boxed in a list: future.apply hands the extra arguments on through
-# do.call(), which would evaluate a bare call.
-worker_estimates <- function(p, how, boxed_call, progress)
-    block_estimates(p$y, p$lens, how, boxed_call[[1L]], progress)
+# environment, and robLocScale's holds all of the data.
+worker_estimates <- function(p, how, call, progress)
+    block_estimates(p$y, p$lens, how, call, progress)
 
 # The function the workers run on each chunk.  A function of this namespace
 # would reach a worker as a reference to the namespace, which the worker
@@ -67,16 +85,19 @@ worker_runner <- function() {
 }
 
 # How many chunks to cut the groups into, one future each, on the user's
-# future plan: 1 (the groups run here) unless future.apply is installed and
-# the plan has more than one worker.  Then one per worker, as each future
-# costs a round trip; but on a batchtools plan each future is a job of the
-# scheduler that starts an R session of its own, seconds where a
-# multisession worker takes milliseconds, so a job gets batch_job_groups
-# groups at least (fewer jobs, or none: a single chunk runs here).
-# options(ostiv.chunk.size = n) asks for chunks of about n groups
-# instead, as future.apply's future.chunk.size does.
+# future plan: 1 (the groups run here) unless future is installed and the
+# plan has more than one worker.  Then one per worker, as each future costs
+# a round trip, but only as many as can pay for it: a future costs a fixed
+# time (made, sent or forked, run, returned) that its groups must win back
+# by running beside the others, so each gets future_groups groups at least,
+# and fewer than two such chunks run here, where they cost nothing more.
+# A batchtools job is a future that starts an R session of its own on the
+# scheduler, seconds where a multisession worker takes milliseconds, so it
+# gets batch_job_groups groups at least.  options(ostiv.chunk.size = n)
+# asks for chunks of about n groups instead, on any plan of several
+# workers, as future.apply's future.chunk.size does.
 parallel_workers <- function(G, call = NULL) {
-    if (G < 2L || !requireNamespace("future.apply", quietly = TRUE)) return(1L)
+    if (G < 2L || !requireNamespace("future", quietly = TRUE)) return(1L)
     w <- future::nbrOfWorkers()
     if (w < 2) return(1L)
     size <- getOption("ostiv.chunk.size")
@@ -85,10 +106,18 @@ parallel_workers <- function(G, call = NULL) {
             fail("option 'ostiv.chunk.size' must be a single number of groups, 1 or more", call)
         return(as.integer(min(ceiling(G / size), G)))
     }
+    least <- if (inherits(future::plan("next"), "batchtools")) batch_job_groups else future_groups
     if (!is.finite(w)) w <- G
-    if (inherits(future::plan("next"), "batchtools")) w <- min(w, G %/% batch_job_groups)
-    as.integer(max(1, min(w, G)))
+    as.integer(max(1, min(w, G %/% least)))
 }
+
+# The fewest groups a future of a plan of local workers (multisession,
+# multicore, cluster) gets.  A future's fixed cost, measured by
+# bench/parallel-stages.R on 2 idle cores, is near 20 ms, the time of about
+# 4,000 groups of 6 in one process (5 us a group); 2 workers break even
+# at twice that many groups, and gain a third at 20,000 (a future's fixed
+# cost is then a tenth of its work), below which the groups run here.
+future_groups <- 20000L
 
 # The fewest groups a batchtools job gets: about as many as take, one after
 # another, as long as starting the job (make bench, on a Slurm cluster of

@@ -63,28 +63,52 @@ test_that("forked children give the serial estimates to the bit", {
     expect_identical(do.call(rbind, forked), serial)
 })
 
-# robLocScale runs its groups through future.apply when the plan has more
-# than one worker.  The groups are interleaved in x, so chunks cut anywhere
-# but at whole groups would show.  Before the call no worker has ostiv
-# loaded; after it, a worker that ran a chunk has, from this very install:
-# a call that stayed in this process would leave them untouched.
+# robLocScale runs its groups on the futures of a plan of several workers
+# when there are enough of them to pay for a future (parallel_workers);
+# ostiv.chunk.size forces the chunks on the small fixture.  The groups are
+# interleaved in x, so chunks cut anywhere but at whole groups would show.
+# Before the call no worker has ostiv loaded; after it, a worker that ran a
+# chunk has, from this very install: a call that stayed in this process
+# would leave them untouched, as one too small to pay for its futures must.
+# A call whose iterations stop short warns once, as in one process, and
+# dates keep their class.
 test_that("robLocScale gives the sequential result under multisession and cluster plans", {
     skip_on_cran()
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     d <- parallel_fixture()
     set.seed(20270120)
     o <- sample(length(d$x))
     x <- d$x[o]
     keys <- list(g = d$g[o], odd = d$g[o] %% 2 == 1)
+    day <- as.Date("2026-01-01") + round(x * 10)
     old <- future::plan(future::sequential)
-    on.exit(future::plan(old), add = TRUE)
-    serial <- list(robLocScale(x, by = keys$g), robLocScale(x, by = keys, na.rm = TRUE))
+    on.exit({
+        future::plan(old)
+        options(ostiv.chunk.size = NULL)
+    }, add = TRUE)
+    # The value, and the class, message and call of every warning.
+    with_warnings <- function(expr) {
+        w <- list()
+        v <- withCallingHandlers(expr, warning = function(cond) {
+            w[[length(w) + 1L]] <<- list(class(cond), conditionMessage(cond), conditionCall(cond))
+            invokeRestart("muffleWarning")
+        })
+        list(value = v, warnings = w)
+    }
+    calls <- list(
+        plain = function() with_warnings(robLocScale(x, by = keys$g)),
+        keys = function() with_warnings(robLocScale(x, by = keys, na.rm = TRUE)),
+        short = function() with_warnings(robLocScale(x, by = keys$g, na.rm = TRUE, maxit = 1)),
+        dates = function() with_warnings(robLocScale(day, by = keys$g, na.rm = TRUE)))
+    serial <- lapply(calls, function(f) f())
+    expect_length(serial$short$warnings, 1L)
+    expect_s3_class(serial$dates$value$loc, "Date")
     here <- normalizePath(getLoadedDLLs()[["ostiv"]][["path"]])
     # Called from here (a child of the package's namespace), a future would
     # load the package in the workers itself.
-    worker_dlls <- function() future.apply::future_vapply(1:2, function(i)
+    worker_dlls <- function() future::value(lapply(1:2, function(i) future::future(
         if ("ostiv" %in% loadedNamespaces())
-            normalizePath(getLoadedDLLs()[["ostiv"]][["path"]]) else "", "")
+            normalizePath(getLoadedDLLs()[["ostiv"]][["path"]]) else "")))
     environment(worker_dlls) <- globalenv()
     plans <- list(
         multisession = function() future::plan(future::multisession, workers = 2),
@@ -92,10 +116,15 @@ test_that("robLocScale gives the sequential result under multisession and cluste
     for (p in names(plans)) {
         plans[[p]]()
         expect_equal(future::nbrOfWorkers(), 2, label = p)
-        expect_identical(worker_dlls(), c("", ""), label = p)
-        expect_identical(robLocScale(x, by = keys$g), serial[[1]], label = p)
-        expect_identical(robLocScale(x, by = keys, na.rm = TRUE), serial[[2]], label = p)
-        used <- worker_dlls()
+        expect_identical(unlist(worker_dlls()), c("", ""), label = p)
+        # 600 groups: too few to pay for a future, they stay here.
+        expect_identical(calls$plain(), serial$plain, label = p)
+        expect_identical(unlist(worker_dlls()), c("", ""), label = paste(p, ": ran on a worker"))
+        options(ostiv.chunk.size = 300)
+        for (k in names(calls))
+            expect_identical(calls[[k]](), serial[[k]], label = paste(p, k))
+        options(ostiv.chunk.size = NULL)
+        used <- unlist(worker_dlls())
         expect_true(any(used != ""), label = paste(p, ": no worker ran a chunk"))
         expect_identical(unique(used[used != ""]), here, label = p)
         future::plan(future::sequential)  # stops the workers
@@ -104,13 +133,13 @@ test_that("robLocScale gives the sequential result under multisession and cluste
 
 # How many futures robLocScale cuts its groups into.  Asking costs no
 # process: a multicore plan forks only for a future, and a batchtools plan
-# submits nothing until then.  A batchtools job costs seconds, so each gets
-# batch_job_groups groups at least, and fewer than two such chunks run
-# in the session; ostiv.chunk.size sets the groups per future on any plan
-# of several workers.
+# submits nothing until then.  A future of local workers gets
+# future_groups groups at least, a batchtools job (seconds)
+# batch_job_groups, and fewer than two such chunks run in the session;
+# ostiv.chunk.size sets the groups per future on any plan of several
+# workers.
 test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
     skip_on_cran()
-    skip_if_not_installed("future.apply")
     skip_if_not_installed("future.batchtools")
     skip_if_not(future::supportsMulticore())
     old <- future::plan(future::sequential)
@@ -119,19 +148,22 @@ test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
         options(ostiv.chunk.size = NULL)
     }, add = TRUE)
     per_job <- ostiv:::batch_job_groups
+    per_future <- ostiv:::future_groups
     plans <- list(
         sequential = function() future::plan(future::sequential),
         multicore = function() future::plan(future::multicore, workers = 2),
         batchtools_2 = function() future::plan(future.batchtools::batchtools_multicore, workers = 2),
         batchtools_100 = function() future::plan(future.batchtools::batchtools_slurm, workers = 100))
     cases <- data.frame(
-        plan = c("sequential", "multicore", "multicore", "batchtools_2", "batchtools_2",
+        plan = c("sequential", "multicore", "multicore", "multicore", "multicore", "multicore",
+                 "batchtools_2", "batchtools_2",
                  "batchtools_2", "batchtools_100", "batchtools_100",
-                 "sequential", "multicore", "batchtools_2", "batchtools_2"),
-        G = c(1e6, 1, 1e6, 1e5, 2 * per_job - 1, 2 * per_job, 10.5 * per_job, 1e9,
-              1e4, 1e4, 1e4, 1e4),
-        chunk = c(NA, NA, NA, NA, NA, NA, NA, NA, 1000, 1000, 1000, 3e4),
-        expected = c(1, 1, 2, 1, 1, 2, 10, 100, 1, 10, 10, 1))
+                 "sequential", "multicore", "multicore", "batchtools_2", "batchtools_2"),
+        G = c(1e6, 1, 1e4, 2 * per_future - 1, 2 * per_future, 1e6,
+              1e5, 2 * per_job - 1, 2 * per_job, 10.5 * per_job, 1e9,
+              1e4, 1e4, 3, 1e4, 1e4),
+        chunk = c(NA, NA, NA, NA, NA, NA, NA, NA, NA, NA, NA, 1000, 1000, 1, 1000, 3e4),
+        expected = c(1, 1, 1, 1, 2, 2, 1, 1, 2, 10, 100, 1, 10, 3, 10, 1))
     for (i in seq_len(nrow(cases))) {
         plans[[cases$plan[i]]]()
         options(ostiv.chunk.size = if (!is.na(cases$chunk[i])) cases$chunk[i])
@@ -181,6 +213,7 @@ test_that("workers load the package from the library the caller loaded it from",
         "serial <- robLocScale(x, by = g, na.rm = TRUE)",
         "plans <- list(multisession = function() future::plan(future::multisession, workers = 2),",
         "              cluster = function() future::plan(future::cluster, workers = rep('localhost', 2)))",
+        "options(ostiv.chunk.size = 250)  # 500 groups: two chunks, not one here",
         "for (p in names(plans)) {",
         "    plans[[p]]()",
         "    stopifnot(future::nbrOfWorkers() == 2)",
@@ -195,4 +228,31 @@ test_that("workers load the package from the library the caller loaded it from",
                                     stderr = TRUE, env = clean))
     expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
     expect_identical(out, paste(c("multisession", "cluster"), "TRUE", normalizePath(lib), ""))
+})
+
+# On forked workers the progress of each chunk's blocks comes back to the
+# caller's progressor: one step per block of every chunk.
+test_that("progress of the workers' blocks reaches the caller", {
+    skip_on_cran()
+    skip_if_not_installed("progressr")
+    skip_if_not(future::supportsMulticore())
+    loadNamespace("progressr")
+    old <- options(progressr.enable = TRUE, ostiv.chunk.size = 4500)
+    oplan <- future::plan(future::multicore, workers = 2)
+    on.exit({
+        future::plan(oplan)
+        options(old)
+    }, add = TRUE)
+    set.seed(20261220)
+    g <- rep(seq_len(9000), 2)     # two chunks of two blocks each
+    x <- rnorm(length(g))
+    updates <- 0
+    steps <- NULL
+    got <- withCallingHandlers(robLocScale(x, by = g), progression = function(p) {
+        if (p$type == "initiate") steps <<- p$steps
+        if (p$type == "update") updates <<- updates + p$amount
+    })
+    expect_identical(c(steps, updates), c(4, 4))
+    future::plan(future::sequential)
+    expect_identical(got, robLocScale(x, by = g))
 })
