@@ -112,11 +112,12 @@ parallel_workers <- function(G, call = NULL) {
 }
 
 # The fewest groups a future of a plan of local workers (multisession,
-# multicore, cluster) gets.  A future's fixed cost, measured by
-# bench/parallel-stages.R on 2 idle cores, is near 20 ms, the time of about
-# 4,000 groups of 6 in one process (5 us a group); 2 workers break even
-# at twice that many groups, and gain a third at 20,000 (a future's fixed
-# cost is then a tenth of its work), below which the groups run here.
+# multicore, cluster) gets.  A future's fixed cost (made, sent or forked,
+# run, its value returned) is about the time of 6,000 groups of 6 in one
+# process, under multisession and multicore alike, so 2 workers break
+# even near 12,000 groups (bench/parallel-stages.R).  With 20,000 a
+# future's fixed cost is under a third of its work: 2 workers gain about
+# 1.5 times from 40,000 groups, and below that the groups run here.
 future_groups <- 20000L
 
 # The fewest groups a batchtools job gets: about as many as take, one after

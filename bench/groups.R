@@ -31,14 +31,15 @@
 # between robLoc and stats::median, so both see the same state of a shared
 # machine.
 #
-# Cores: 10^6 groups of 6 values, timed by elapsed time (the work is in other
-# processes), median of 3 rounds that alternate between the sequential and
-# the parallel runs: robLocScale under plan(sequential) and under
-# plan(multisession, workers = 2), and, for an estimator called once per
-# group, vapply(split(y, g), robLoc, 0) against the same work on chunks of
-# whole groups cut by position, one per worker, through future_lapply.
-# Starting the workers (and loading ostiv in them) is not timed: a user does
-# it once per session.
+# Cores: 10^3 to 10^6 groups of 6 values, timed by elapsed time (the work
+# is in other processes), median of 3 rounds that alternate between the
+# plans: robLocScale under plan(sequential), plan(multisession, workers = 2)
+# and plan(multicore, workers = 2), as called and with one chunk per worker
+# forced; and, for an estimator called once per group, on 10^6 groups,
+# vapply(split(y, g), robLoc, 0) against the same work on chunks of whole
+# groups cut by position, one per worker, through future_lapply.  Beside
+# them, the bound that 2 processes allow (half_job).  Starting the workers
+# (and loading ostiv in them) is not timed: a user does it once per session.
 suppressPackageStartupMessages(library(ostiv))
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -240,10 +241,23 @@ if (has("data.table")) {
 
 ## Cores ------------------------------------------------------------------
 
+# robLocScale(y, by = g) on 10^3 to 10^6 groups of 6 under plan(sequential),
+# plan(multisession, workers = 2) and plan(multicore, workers = 2) (where
+# forking is supported), as a user calls it: the package decides whether
+# the groups pay for the futures.  Beside it, the same calls with the
+# chunks forced (ostiv.chunk.size, one chunk per worker) where the package
+# keeps the groups here, which show what that saves and where a future
+# breaks even.  Elapsed time, median of 3 rounds; each round runs every
+# size under each plan in turn, the plans alternating, so that all see the
+# same state of a shared machine.
 K <- 1e6 * scale_groups
+Ks <- c(1e3, 1e4, 1e5, 2e5, 1e6) * scale_groups
+Ks <- Ks[Ks >= 10]
+workers <- 2L
+have_future <- has("future")
+fork_plans <- have_future && future::supportsMulticore()
 G <- rep(seq_len(K), each = 6)   # sorted by group, as chunks_of needs
 Y <- rnorm(6 * K)
-workers <- 2L
 
 # k chunks of whole groups, cut by position: y and g sorted by group.
 chunks_of <- function(y, g, k) {
@@ -254,19 +268,34 @@ chunks_of <- function(y, g, k) {
 }
 per_chunk <- function(ch) vapply(split(ch$y, ch$g), ostiv::robLoc, 0, USE.NAMES = FALSE)
 
-sequential_runs <- list(
-    "robLocScale(y, by = g)" = function() robLocScale(Y, by = G)[c("loc", "scale")],
-    "vapply(split(y, g), robLoc, 0)" = function() vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE))
-parallel_runs <- list(
-    "robLocScale(y, by = g)" = function() robLocScale(Y, by = G)[c("loc", "scale")],
-    "vapply(split(y, g), robLoc, 0)" = function()
-        unlist(future.apply::future_lapply(chunks_of(Y, G, workers), per_chunk),
-               use.names = FALSE))
-have_future <- has("future.apply")
-if (!have_future) {
-    message("skipped: the runs on several cores (future.apply not installed)")
-    parallel_runs <- list()
+ours <- "robLocScale(y, by = g)"
+forced <- "robLocScale(y, by = g), one chunk per worker forced"
+# The runs of one plan on the first k groups.
+runs_of <- function(mode, k) {
+    n <- 6 * k
+    r <- list()
+    r[[ours]] <- function() robLocScale(Y[seq_len(n)], by = G[seq_len(n)])[c("loc", "scale")]
+    if (mode != "sequential") {
+        r[[forced]] <- function() {
+            old <- options(ostiv.chunk.size = ceiling(k / workers))
+            on.exit(options(old))
+            robLocScale(Y[seq_len(n)], by = G[seq_len(n)])[c("loc", "scale")]
+        }
+    }
+    if (k == K && mode == "sequential")
+        r[["vapply(split(y, g), robLoc, 0)"]] <- function()
+            vapply(split(Y, G), robLoc, 0, USE.NAMES = FALSE)
+    if (k == K && mode == "multisession" && has("future.apply"))
+        r[["vapply(split(y, g), robLoc, 0)"]] <- function()
+            unlist(future.apply::future_lapply(chunks_of(Y, G, workers), per_chunk),
+                   use.names = FALSE)
+    r
 }
+plans <- list(sequential = function() future::plan(future::sequential))
+if (have_future) {
+    plans$multisession <- function() future::plan(future::multisession, workers = workers)
+    if (fork_plans) plans$multicore <- function() future::plan(future::multicore, workers = workers)
+} else message("skipped: the runs on several cores (future not installed)")
 
 elapsed <- function(f) {
     gc(verbose = FALSE)
@@ -277,55 +306,64 @@ elapsed <- function(f) {
 times <- list()
 loads <- list()
 reference <- list()
-note <- function(run, mode, r) {
-    key <- paste(mode, run, sep = "|")
+note <- function(run, mode, k, r) {
+    key <- paste(mode, k, run, sep = "|")
     times[[key]] <<- c(times[[key]], r$seconds)
     loads[[key]] <<- load1()
-    if (is.null(reference[[run]])) reference[[run]] <<- r$value
-    if (!identical(r$value, reference[[run]])) stop(run, " on ", mode, " differs from the first run")
+    ref <- paste(k, sub(", one chunk.*", "", run))
+    if (is.null(reference[[ref]])) reference[[ref]] <<- r$value
+    if (!identical(r$value, reference[[ref]])) stop(run, " on ", mode, " differs from the first run")
 }
 for (round in 1:3) {
-    if (have_future) future::plan(future::sequential)
-    for (r in names(sequential_runs)) note(r, "sequential", elapsed(sequential_runs[[r]]))
-    if (length(parallel_runs)) {
-        future::plan(future::multisession, workers = workers)
+    for (mode in names(plans)) {
+        if (have_future) plans[[mode]]()
         # Start the workers and load ostiv in them, untimed.
-        invisible(robLocScale(Y[1:600], by = G[1:600]))
-        invisible(future.apply::future_lapply(seq_len(workers), function(i) ostiv::robLoc(1:4)))
-        for (r in names(parallel_runs)) note(r, "multisession", elapsed(parallel_runs[[r]]))
+        if (mode != "sequential") {
+            old <- options(ostiv.chunk.size = 300)
+            invisible(robLocScale(Y[1:3600], by = G[1:3600]))
+            options(old)
+        }
+        for (k in Ks) {
+            runs <- runs_of(mode, k)
+            for (r in names(runs)) note(r, mode, k, elapsed(runs[[r]]))
+        }
     }
     message(sprintf("cores: round %d done", round))
 }
 # The most two processes gain on this machine, whatever the code: each
-# worker makes K / 2 groups of its own and estimates them, both at once, so
+# worker makes k / 2 groups of its own and estimates them, both at once, so
 # there is no transfer and no serial part.  The gain over the sequential
-# run of K groups bounds any run on 2 workers; where it is below 2, the
+# run of k groups bounds any run on 2 workers; where it is below 2, the
 # workers slow each other (shared caches, or a core shared with other work).
-half_job <- function(i, K) {
-    g <- rep(seq_len(K / 2), each = 6)
+half_job <- function(i, k) {
+    g <- rep(seq_len(k / 2), each = 6)
     y <- rnorm(length(g))
     t0 <- proc.time()[["elapsed"]]
     ostiv::robLocScale(y, by = g)
     proc.time()[["elapsed"]] - t0
 }
+bound_Ks <- Ks[Ks >= 2e5 * scale_groups]
 if (have_future) {
-    w <- vapply(1:3, function(round) unlist(future.apply::future_lapply(1:2, half_job, K = K,
-                                                                        future.seed = TRUE)),
-                numeric(2))
+    plans$multisession()
+    bounds <- lapply(bound_Ks, function(k) vapply(1:3, function(round) {
+        f <- lapply(1:2, function(i) future::future(half_job(i, k), seed = TRUE))
+        unlist(future::value(f))
+    }, numeric(2)))
 }
-if (have_future) future::plan(future::sequential)
+future::plan(future::sequential)
 for (key in names(times)) {
-    mode <- sub("[|].*", "", key)
-    run <- sub("^[^|]*[|]", "", key)
-    add("cores", run, mode, median(times[[key]]), K, length(times[[key]]),
+    parts <- strsplit(key, "|", fixed = TRUE)[[1]]
+    mode <- parts[1]
+    add("cores", parts[3], mode, median(times[[key]]), as.numeric(parts[2]), length(times[[key]]),
         if (mode == "sequential") 1L else workers)
     rows[[length(rows)]]$load1 <- loads[[key]]
 }
-if (have_future) {
+if (have_future) for (i in seq_along(bound_Ks)) {
+    w <- bounds[[i]]
     add("cores", "K / 2 groups made in each worker, both at once", "slower worker",
-        median(apply(w, 2, max)), K / 2, 3L, 2L)
+        median(apply(w, 2, max)), bound_Ks[i] / 2, 3L, 2L)
     add("cores", "K / 2 groups made in each worker, both at once", "faster worker",
-        median(apply(w, 2, min)), K / 2, 3L, 2L)
+        median(apply(w, 2, min)), bound_Ks[i] / 2, 3L, 2L)
 }
 # Cutting the chunks alone: the serial part of the chunked recipe.
 cut_s <- median(vapply(1:3, function(i) elapsed(function() chunks_of(Y, G, workers))$seconds, 0))

@@ -3,6 +3,9 @@
 #
 #   Rscript bench/parallel-stages.R OUT.csv [GROUPS] [REPS]
 #
+# Writes OUT.csv (a row per round and plan), OUT-globals.csv and, beside
+# them, parallel-stages.md, its section of BENCHMARKS.md.
+#
 # Loads ostiv from the library path (R_LIBS).  GROUPS groups of 6 (default
 # 2 * 10^5), REPS rounds (default 5) that alternate between one process and
 # the two plans; every figure is the median over the rounds, in seconds of
@@ -27,7 +30,8 @@
 #   return    from the end of the later worker to the joined values: the
 #             results serialized, sent back and collected by future;
 #   join      the two results made one.
-# It also writes what each future carries: the globals of the futures that
+# It also times a future's fixed cost (2 futures of 5 groups each), and
+# writes what each future carries: the globals of the futures that
 # parallel_estimates makes, names and serialized sizes, from the future
 # objects themselves (a future built lazily by the same code and never run).
 suppressPackageStartupMessages(library(ostiv))
@@ -117,6 +121,7 @@ stages_once <- function() {
 half <- ns$cut_groups(layout$y, layout$lens, c(1L, K / 2 + 1L))[[1L]]
 cpu_of <- function(f) { t <- proc.time(); f(); t <- proc.time() - t; t[["user.self"]] + t[["sys.self"]] }
 
+tiny <- ns$grouped_layout(y[1:60], g[1:60], FALSE, NULL, "g")
 plans <- list(
     multisession = function() future::plan(future::multisession, workers = 2),
     multicore = function() future::plan(future::multicore, workers = 2))
@@ -128,6 +133,7 @@ for (p in names(plans)) {
         loadNamespace("ostiv")
         trace_stages()
     }, future.chunk.size = 1))
+    invisible(ns$parallel_estimates(tiny$y, tiny$lens, how, call, 2L))
     # What each future carries: the futures of one call, built and not run.
     carried <- tryCatch({
         fs <- ns$parallel_futures(layout$y, layout$lens, how, call, c(1L, K / 2 + 1L), NULL,
@@ -145,8 +151,13 @@ for (p in names(plans)) {
         f0 <- as.numeric(scan("/proc/self/stat", "", quiet = TRUE)[10])
         half_cpu <- cpu_of(function() ns$block_estimates(half$y, half$lens, how, call))
         half_faults <- as.numeric(scan("/proc/self/stat", "", quiet = TRUE)[10]) - f0
+        # A future's fixed cost: one chunk per worker of 5 groups each.
+        gc(verbose = FALSE)
+        fixed <- system.time(ns$parallel_estimates(tiny$y, tiny$lens, how, call, 2L))
         gc(verbose = FALSE)
         rows[[paste(p, i)]] <- cbind(plan = p, rep = i, groups = K, one_process = one,
+                                     fixed = fixed[["elapsed"]],
+                                     fixed_main_cpu = fixed[["user.self"]] + fixed[["sys.self"]],
                                      half_here_cpu = half_cpu, half_here_faults = half_faults,
                                      stages_once(),
                                      load1 = as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1]))
@@ -158,7 +169,70 @@ timed <- do.call(rbind, rows[!grepl("globals", names(rows))])
 carried <- do.call(rbind, rows[grepl("globals", names(rows))])
 cols <- setdiff(names(timed), c("plan", "rep"))
 med <- aggregate(timed[cols], timed["plan"], median)
+# A group's time in one process, and the groups of 2 workers at which a
+# future's fixed cost equals the time the second worker saves (half the
+# groups' time): the break-even of 2 workers.
+med$per_group <- med$one_process / K
+med$break_even <- 2 * med$fixed / med$per_group
 print(med, digits = 3)
 if (!is.null(carried)) print(carried)
 write.csv(timed, out, row.names = FALSE)
 if (!is.null(carried)) write.csv(carried, sub("[.]csv$", "-globals.csv", out), row.names = FALSE)
+
+# The section of BENCHMARKS.md (bench/report.R takes it as it is).
+f3 <- function(v) formatC(v, digits = 3, format = "f")
+col <- function(name) vapply(names(plans), function(p) med[[name]][med$plan == p], 0)
+stage_rows <- list(
+    "cut the chunks" = "cut",
+    "launch: futures made, sent (or forked), unpacked, to the later worker's start" = "launch",
+    "compute: the slower worker's chunk" = "compute",
+    "  of which collecting garbage" = "compute_gc",
+    "  its CPU time" = "compute_cpu",
+    "  the same chunk here alone, CPU time" = "half_here_cpu",
+    "return: from the later worker's end to the values here" = "return",
+    "join the two results" = "join",
+    "the whole parallel call" = "total",
+    "this process's CPU time over the call" = "main_cpu_total",
+    "one process, all groups" = "one_process")
+stage_table <- data.frame(stage = names(stage_rows), check.names = FALSE)
+for (p in names(plans))
+    stage_table[[paste(p, "s")]] <- f3(vapply(stage_rows, function(v) med[[v]][med$plan == p], 0))
+md_table <- function(d) c(paste("|", paste(names(d), collapse = " | "), "|"),
+                          paste("|", paste(c(":---", rep("---:", ncol(d) - 1)), collapse = " | "), "|"),
+                          apply(d, 1, function(row) paste("|", paste(row, collapse = " | "), "|")))
+one_future <- if (!is.null(carried)) carried[carried$plan == names(plans)[1] & carried$future == 1, ]
+md <- c("### Where the time of a parallel call goes",
+    "",
+    strwrap(sprintf(paste(
+        "`bench/parallel-stages.R`: `robLocScale` on %s groups of 6 on 2 workers,",
+        "each stage of the package's own parallel call timed from inside it",
+        "(traced functions stamp the clock in this process and in the",
+        "workers); elapsed seconds, median of %d rounds that alternate with",
+        "the same groups in one process.  1-minute load average %s at the end",
+        "(2 cores)."),
+        format(K, big.mark = ",", scientific = FALSE), reps,
+        f3(max(timed$load1))), 76),
+    "",
+    md_table(stage_table),
+    "",
+    if (nrow(one_future)) c(strwrap(paste(
+        "What each future carries (its globals, serialized bytes; the same",
+        "under both plans):",
+        paste(sprintf("`%s` %s", one_future$global,
+                      format(one_future$bytes, big.mark = ",")), collapse = ", "),
+        "(the chunk: its values and the sizes of its groups)."), 76), ""),
+    strwrap(sprintf(paste(
+        "A future's fixed cost, 2 futures of 5 groups each: %s s under",
+        "multisession, %s s under multicore, of which %s s and %s s of this",
+        "process's CPU.  A group takes %s µs in one process, so 2 workers break",
+        "even at about %s groups under multisession and %s under multicore;",
+        "the package gives a future %s groups at least (`future_groups`), and",
+        "runs fewer groups in the calling process."),
+        f3(col("fixed")[["multisession"]]), f3(col("fixed")[["multicore"]]),
+        f3(col("fixed_main_cpu")[["multisession"]]), f3(col("fixed_main_cpu")[["multicore"]]),
+        formatC(med$per_group[1] * 1e6, digits = 2, format = "f"),
+        format(round(col("break_even")[["multisession"]], -3), big.mark = ",", scientific = FALSE),
+        format(round(col("break_even")[["multicore"]], -3), big.mark = ",", scientific = FALSE),
+        format(ns$future_groups, big.mark = ",")), 76),
+    "")
+writeLines(md, file.path(dirname(out), "parallel-stages.md"))
