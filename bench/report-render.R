@@ -109,15 +109,16 @@ grouped_table <- function() {
 }
 # The most 2 workers can gain on this machine (bench/groups.R, half_job).
 ceiling_of <- function() {
-    w <- cores_time("K / 2 groups made in each worker, both at once", "slower worker")
-    cores_time("robLocScale(y, by = g)", "sequential") / w
+    parallel_bound(cores_K())
 }
 cores_table <- function() {
-    d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession"), ]
-    seq_s <- vapply(d$idiom, cores_time, 0, "sequential")
+    d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession", "multicore"), ]
+    d <- d[d$idiom %in% d$idiom[d$fun == "sequential"], ]
+    d <- d[order(d$idiom != "robLocScale(y, by = g)", d$idiom, d$groups), ]
+    seq_s <- mapply(cores_time, d$idiom, "sequential", d$groups)
     md_table(data.frame(
-        run = paste0("`", d$idiom, "`"), plan = d$fun, processes = d$workers,
-        "elapsed s" = f3(d$seconds),
+        run = paste0("`", d$idiom, "`"), groups = count(d$groups), plan = d$fun,
+        processes = d$workers, "elapsed s" = f3(d$seconds),
         "speed-up over sequential" = formatC(seq_s / d$seconds, digits = 2, format = "f"),
         "1-min load at the end" = formatC(d$load1, digits = 2, format = "f"),
         check.names = FALSE))
@@ -170,12 +171,14 @@ groups_section <- function() {
           "took %s µs per group."), f3(gt$seconds / gt$groups * 1e6)), 76), ""),
       "### Several cores",
       "",
-      if (!any(cores$fun == "multisession")) c("Not run: future.apply is not installed.", ""),
+      if (!any(cores$fun == "multisession")) c("Not run: future is not installed.", ""),
       strwrap(sprintf(paste(
-          "%s groups of 6 values, sorted by group.  `robLocScale(y, by = g)` under",
-          "`plan(sequential)` and under `plan(multisession, workers = 2)`, where",
-          "it cuts the groups into chunks by position and runs them through",
-          "future.apply; and, as an estimator called once per group is run,",
+          "Up to %s groups of 6 values, sorted by group.  `robLocScale(y, by = g)`",
+          "under `plan(sequential)`, `plan(multisession, workers = 2)` and",
+          "`plan(multicore, workers = 2)`, where it cuts enough groups into one",
+          "chunk per worker by position and runs each as a future (fewer than",
+          "40,000 groups stay in the session); and, on the most groups, as an",
+          "estimator called once per group is run,
           "`vapply(split(y, g), robLoc, 0)` in one process against the data cut",
           "into one chunk of whole groups per worker by position",
           "(`chunks_of`, the vignette's recipe; cutting took %s s), each worker",
@@ -185,7 +188,7 @@ groups_section <- function() {
           "Every parallel result is identical to the sequential one.  The",
           "1-minute load average is this run's own processes included, on %s",
           "cores."),
-          count(cores$groups[1]),
+          count(cores_K()),
           f3(cut_s), cores$runs[1],
           sub(".*, ([0-9]+) cores available.*", "\\1", machine[grepl("^CPU:", machine)][1])), 76),
       "",
@@ -198,11 +201,11 @@ groups_section <- function() {
           "rounds): the slower worker took %s s, the faster %s s, against %s s",
           "for all %s groups in one process.  No run on these 2 workers can",
           "gain more than %s."),
-          count(cores$groups[1] / 2),
-          f3(cores_time("K / 2 groups made in each worker, both at once", "slower worker")),
-          f3(cores_time("K / 2 groups made in each worker, both at once", "faster worker")),
+          count(cores_K() / 2),
+          f3(cores_time("K / 2 groups made in each worker, both at once", "slower worker", cores_K() / 2)),
+          f3(cores_time("K / 2 groups made in each worker, both at once", "faster worker", cores_K() / 2)),
           f3(cores_time("robLocScale(y, by = g)", "sequential")),
-          count(cores$groups[1]),
+          count(cores_K()),
           formatC(ceiling_of(), digits = 2, format = "f")), 76), ""))
 }
 
@@ -286,6 +289,8 @@ lines <- c(lines,
         check.names = FALSE)),
     "",
     groups_section(),
+    # bench/parallel-stages.R writes its section itself.
+    if (file.exists(file.path(run, "parallel-stages.md"))) c(readLines(file.path(run, "parallel-stages.md")), ""),
     if (file.exists(file.path(run, "slurm.md"))) c(readLines(file.path(run, "slurm.md")), ""),
     "## Native library",
     "",

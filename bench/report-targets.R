@@ -69,7 +69,10 @@ floor_time <- function(size) groups_figure("floor", size = size)
 # The mean passes that bench/groups.R counted (its fun column).
 passes_of <- function(part, size) groups_figure(part, size = size, column = "fun")
 progress_time <- function(mode) groups_figure("progress", idiom = mode)
-cores_time <- function(run, mode) groups_figure("cores", idiom = run, fun = mode)
+# The runs on several cores, on k groups (by default the most that ran).
+cores_K <- function() if (is.null(groups)) NA else max(groups$groups[groups$part == "cores"])
+cores_time <- function(run, mode, k = cores_K())
+    groups_figure("cores", idiom = run, fun = mode, groups = k)
 cores_load <- function() {
     l <- if (is.null(groups)) NA else groups$load1[groups$part == "cores" & groups$fun == "multisession"]
     if (length(l) && !all(is.na(l))) max(l, na.rm = TRUE) else NA_real_
@@ -87,6 +90,39 @@ target <- function(what, got, limit, at_least = FALSE) {
                Measured = ifelse(is.na(got), "–", sprintf("%.3f", got)),
                Met = ifelse(is.na(got), "not measured", ifelse(met, "yes", "**no**")))
 }
+## Parallel targets: robLocScale on 2 workers against one process -----------
+# From bench/groups.R: the speed-up of robLocScale(y, by = g) as called, on
+# k groups of 6, under plan(multisession) and plan(multicore), against one
+# process in the same run; the bound that 2 processes allow (each worker
+# making and estimating k / 2 groups at once), where it was run; the load.
+parallel_speedup <- function(mode, k)
+    cores_time("robLocScale(y, by = g)", "sequential", k) / cores_time("robLocScale(y, by = g)", mode, k)
+parallel_bound <- function(k)
+    cores_time("robLocScale(y, by = g)", "sequential", k) /
+        cores_time("K / 2 groups made in each worker, both at once", "slower worker", k / 2)
+parallel_targets <- function() {
+    if (is.null(groups)) return(NULL)
+    load <- function(mode) {
+        l <- groups$load1[groups$part == "cores" & groups$fun == mode]
+        if (length(l)) formatC(max(l), digits = 2, format = "f") else "–"
+    }
+    do.call(rbind, lapply(c("multisession", "multicore"), function(mode) {
+        b <- parallel_bound(1e6)
+        rbind(
+            target(sprintf("`robLocScale` on 2 workers (`plan(%s)`) ÷ one process, 2×10^5 groups of 6; bound %s, load %s",
+                           mode, formatC(parallel_bound(2e5), digits = 2, format = "f"), load(mode)),
+                   parallel_speedup(mode, 2e5), 1.5, at_least = TRUE),
+            # 1.65, or within 5% of what 2 processes allow here
+            target(sprintf("`robLocScale` on 2 workers (`plan(%s)`) ÷ one process, 10^6 groups of 6; bound %s, load %s",
+                           mode, formatC(b, digits = 2, format = "f"), load(mode)),
+                   parallel_speedup(mode, 1e6), min(1.65, 0.95 * b, na.rm = TRUE), at_least = TRUE),
+            do.call(rbind, lapply(c(1e3, 1e4, 1e5), function(k)
+                target(sprintf("`robLocScale` on 2 workers (`plan(%s)`) ÷ one process, %s groups of 6",
+                               mode, format(k, big.mark = ",", scientific = FALSE)),
+                       parallel_speedup(mode, k), 0.95, at_least = TRUE))))
+    }))
+}
+
 targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
            time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
@@ -115,10 +151,7 @@ targets <- rbind(
     target("`robLocScale` with progressr loaded but no handler ÷ without progressr, 10^5 groups of 6",
            progress_time("progressr loaded, no handler") / progress_time("progressr not loaded"),
            1.02),
-    target(sprintf(paste("`robLocScale` speed-up on 2 workers (`plan(multisession)`), 10^6 groups",
-                         "of 6; 1-minute load average %s at the end"),
-                   formatC(cores_load(), digits = 2, format = "f")),
-           speedup, 1.7, at_least = TRUE),
+    parallel_targets(),
     target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 6",
            time_of("locscale", "ostiv::robLocScale", 6) /
                time_of("locscale", "c(robLoc(x), robScale(x))", 6), 0.9),

@@ -4,8 +4,9 @@
 #
 # RUN_DIR holds what tools/bench measured: per-call.csv (bench/per-call.R),
 # native-O2.csv and native-native.csv (Google Benchmark, CSV), machine.txt,
-# groups.csv (bench/groups.R), and slurm.md and slurm.csv (bench/slurm.R
-# writes its section itself).  In three steps, each a file of its own that
+# groups.csv (bench/groups.R), slurm.md and slurm.csv (bench/slurm.R
+# writes its section itself), and parallel-stages.md (as does
+# bench/parallel-stages.R).  In three steps, each a file of its own that
 # works on what the ones before it defined:
 #   report-targets.R  reads the run and measures it against the targets;
 #   report-render.R   writes TOP_DIR/BENCHMARKS.md and TOP_DIR/bench/per-call.png;

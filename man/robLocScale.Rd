@@ -11,8 +11,8 @@
   the median and MAD that both estimators start from are worked out once
   per group.  The result is always a data frame, so that
   \code{robLocScale(value)} also gives the columns of each group in
-  data.table and dplyr.  With the \pkg{future.apply} package installed
-  and a \code{future::plan()} of several workers, the groups run in
+  data.table and dplyr.  With the \pkg{future} package installed and a
+  \code{future::plan()} of several workers, enough groups run in
   parallel.
 }
 \usage{
@@ -120,28 +120,42 @@ robLocScale(x, ...)
   let \code{robLocScale} group, \code{dt[, robLocScale(value, by = n)]},
   which renames the key \code{n.1}.
 
-  \strong{Several cores and machines.}  When \pkg{future.apply} is
-  installed and the plan set by \code{future::plan()} has more than one
-  worker (\code{future::nbrOfWorkers() > 1}), the groups are cut by
-  position into one contiguous chunk of whole groups per worker, and each
-  chunk, its values and the sizes of its groups, goes to a worker through
-  \code{future.apply}.  The result is identical to the sequential one under
-  any plan, since every estimate depends on its group alone.  The default
-  plan is sequential, so nothing runs in parallel unless you ask for it:
-  \code{plan(multisession)} starts R processes on this machine;
+  \strong{Several cores and machines.}  When \pkg{future} is installed
+  and the plan set by \code{future::plan()} has more than one worker
+  (\code{future::nbrOfWorkers() > 1}), the groups are cut by position
+  into one contiguous chunk of whole groups per worker, and each chunk,
+  its values and the sizes of its groups, goes to a worker as one future
+  that carries nothing else of size.  The result is identical to the
+  sequential one under any plan, warnings and classes included, since
+  every estimate depends on its group alone.  The default plan is
+  sequential, so nothing runs in parallel unless you ask for it:
+  \code{plan(multisession)} starts R processes on this machine,
+  \code{plan(multicore)} forks this one (not on Windows, nor in RStudio);
   \code{plan(cluster, workers = c("node1", "node2"))} runs them on other
   machines over SSH (each needs R and \pkg{ostiv} installed); and with the
   \pkg{future.batchtools} package, \code{plan(batchtools_slurm)} and its
   kin send the chunks as jobs to a Slurm, SGE, Torque or LSF scheduler.
-  Parallel runs pay for sending the data to the workers and back, so they
-  gain on large numbers of groups; \file{BENCHMARKS.md} in the package's
-  sources gives the speed-up measured on two cores.  Neither \pkg{future}
-  nor \pkg{future.apply} is needed otherwise.  The workers load
-  \pkg{ostiv} from the library this session loaded it from, also when
-  that library is on no path of theirs (a library of your own loaded with
-  \code{library(ostiv, lib.loc = )}): under multisession and cluster
-  plans on this machine, and on other machines where the same path holds
-  the package; the workers' \code{.libPaths()} stay as they were.
+  The workers load \pkg{ostiv} from the library this session loaded it
+  from, also when that library is on no path of theirs (a library of your
+  own loaded with \code{library(ostiv, lib.loc = )}): under multisession
+  and cluster plans on this machine, and on other machines where the same
+  path holds the package; the workers' \code{.libPaths()} stay as they
+  were.
+
+  \strong{When parallel pays.}  A future has a fixed cost: it is made,
+  sent to its worker (or forked), run, and its values come back, in
+  about the time of 6,000 groups of 6 in one process; 2 workers
+  therefore break even near 12,000 groups.  So that a
+  parallel run is never the slower, each future of a plan of local
+  workers (multisession, multicore, cluster) gets 20,000 groups at least:
+  there are fewer futures than workers when the groups are few, and below
+  40,000 groups the call runs in the calling session, where it costs
+  nothing more.  From there the gain grows with the groups, towards what
+  the machine allows; \file{BENCHMARKS.md} in the package's sources gives
+  the figures measured on two cores, and a parallel call stage by stage.  On a
+  machine whose cores are busy with other work a future costs more, and
+  the gain is smaller.  Neither \pkg{future} nor \pkg{future.apply} is
+  needed otherwise.
 
   \strong{Progress.}  With the \pkg{progressr} package, a run of more
   than 4096 groups, or on several workers, reports one step per block of
@@ -163,9 +177,9 @@ robLocScale(x, ...)
   groups are few, and below 500,000 groups the call runs in the calling
   session, which is then the faster.
   \code{options(ostiv.chunk.size = n)} asks for chunks of about \code{n}
-  groups instead, on any plan of more than one worker, as
-  \code{future.chunk.size} does in \pkg{future.apply}; \code{NULL}, the
-  default, keeps the rule above.
+  groups instead, on any plan of more than one worker, whatever the
+  number of groups, as \code{future.chunk.size} does in
+  \pkg{future.apply}; \code{NULL}, the default, keeps the rules above.
 
   The package ships a Slurm template for \code{batchtools_slurm},
   \code{system.file("templates", "slurm.tmpl", package = "ostiv")}, whose
