@@ -30,6 +30,12 @@ parallel_estimates <- function(y, lens, how, call, workers) {
 # worker where all are busy, so more chunks than workers take turns.
 parallel_futures <- function(y, lens, how, call, starts, progress, lazy = FALSE) {
     run <- worker_runner()
+    # The call names the caller in an error of the workers.  One made
+    # through do.call() holds the values of its arguments, the data itself
+    # perhaps: then only the function's name goes.
+    if (!all(vapply(as.list(call)[-1L], function(a)
+        is.language(a) || (is.atomic(a) && length(a) <= 100L), NA)))
+        call <- call[1L]
     lapply(cut_groups(y, lens, starts), function(p)
         future::future(quote(run(p, how, call, progress)), substitute = FALSE,
                        envir = baseenv(), lazy = lazy, seed = FALSE,

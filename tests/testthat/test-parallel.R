@@ -256,3 +256,37 @@ test_that("progress of the workers' blocks reaches the caller", {
     future::plan(future::sequential)
     expect_identical(got, robLocScale(x, by = g))
 })
+
+# What a future carries: its own chunk, as the values and the sizes of its
+# groups, and little else; a call made through do.call(), which holds the
+# data, is cut to the function's name.  Lazy futures of a multicore plan
+# start no process.
+test_that("each future carries its own chunk and nothing else of size", {
+    skip_on_cran()
+    skip_if_not(future::supportsMulticore())
+    oplan <- future::plan(future::multicore, workers = 2)
+    on.exit(future::plan(oplan), add = TRUE)
+    set.seed(20270302)
+    lens <- rep_len(c(6L, 0L, 3L, 11L), 2000)
+    y <- rnorm(sum(lens))
+    how <- list(maxit = 80L, tol = 1e-8, finite.corr = FALSE, check = FALSE)
+    big_call <- as.call(list(as.name("robLocScale"), y, by = rep(seq_along(lens), lens)))
+    small_call <- quote(robLocScale(x, by = g))
+    starts <- c(1L, 701L, 1501L)
+    ends <- cumsum(lens)
+    for (call in list(big_call, small_call)) {
+        fs <- ostiv:::parallel_futures(y, lens, how, call, starts, NULL, lazy = TRUE)
+        expect_length(fs, 3L)
+        for (k in seq_along(fs)) {
+            gl <- fs[[k]]$globals
+            groups <- starts[k]:c(starts[-1L] - 1L, length(lens))[k]
+            expect_identical(gl$p$lens, lens[groups])
+            expect_identical(gl$p$y, y[seq.int(c(0L, ends)[groups[1]] + 1L, ends[max(groups)])])
+            rest <- gl[setdiff(names(gl), "p")]
+            expect_lt(length(serialize(rest, NULL)), 4096)
+            expect_identical(fs[[k]]$packages, character())
+        }
+        expect_identical(fs[[1L]]$globals$call[[1L]], as.name("robLocScale"))
+    }
+    expect_identical(fs[[1L]]$globals$call, small_call)
+})
