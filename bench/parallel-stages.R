@@ -215,7 +215,7 @@ md <- c("### Where the time of a parallel call goes",
     "",
     md_table(stage_table),
     "",
-    if (nrow(one_future)) c(strwrap(paste(
+    if (!is.null(one_future) && nrow(one_future)) c(strwrap(paste(
         "What each future carries (its globals, serialized bytes; the same",
         "under both plans):",
         paste(sprintf("`%s` %s", one_future$global,
