@@ -32,10 +32,10 @@ parallel_futures <- function(y, lens, how, call, starts, progress, lazy = FALSE)
     run <- worker_runner()
     # The call names the caller in an error of the workers.  One made
     # through do.call() holds the values of its arguments, the data itself
-    # perhaps: then only the function's name goes.
-    if (!all(vapply(as.list(call)[-1L], function(a)
+    # perhaps, and the function itself: then only the function's name goes.
+    if (!is.name(call[[1L]]) || !all(vapply(as.list(call)[-1L], function(a)
         is.language(a) || (is.atomic(a) && length(a) <= 100L), NA)))
-        call <- call[1L]
+        call <- quote(robLocScale())
     lapply(cut_groups(y, lens, starts), function(p)
         future::future(quote(run(p, how, call, progress)), substitute = FALSE,
                        envir = baseenv(), lazy = lazy, seed = FALSE,

@@ -270,12 +270,14 @@ test_that("each future carries its own chunk and nothing else of size", {
     lens <- rep_len(c(6L, 0L, 3L, 11L), 2000)
     y <- rnorm(sum(lens))
     how <- list(maxit = 80L, tol = 1e-8, finite.corr = FALSE, check = FALSE)
-    big_call <- as.call(list(as.name("robLocScale"), y, by = rep(seq_along(lens), lens)))
+    big_call <- as.call(list(robLocScale, y, by = rep(seq_along(lens), lens)))
     small_call <- quote(robLocScale(x, by = g))
     starts <- c(1L, 701L, 1501L)
     ends <- cumsum(lens)
     for (call in list(big_call, small_call)) {
         fs <- ostiv:::parallel_futures(y, lens, how, call, starts, NULL, lazy = TRUE)
+        if (identical(call, big_call))
+            expect_identical(fs[[1L]]$globals$call, quote(robLocScale()))
         expect_length(fs, 3L)
         for (k in seq_along(fs)) {
             gl <- fs[[k]]$globals
@@ -286,7 +288,6 @@ test_that("each future carries its own chunk and nothing else of size", {
             expect_lt(length(serialize(rest, NULL)), 4096)
             expect_identical(fs[[k]]$packages, character())
         }
-        expect_identical(fs[[1L]]$globals$call[[1L]], as.name("robLocScale"))
     }
     expect_identical(fs[[1L]]$globals$call, small_call)
 })
