@@ -178,7 +178,7 @@ groups_section <- function() {
           "`plan(multicore, workers = 2)`, where it cuts enough groups into one",
           "chunk per worker by position and runs each as a future (fewer than",
           "40,000 groups stay in the session); and, on the most groups, as an",
-          "estimator called once per group is run,
+          "estimator called once per group is run,",
           "`vapply(split(y, g), robLoc, 0)` in one process against the data cut",
           "into one chunk of whole groups per worker by position",
           "(`chunks_of`, the vignette's recipe; cutting took %s s), each worker",
