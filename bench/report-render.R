@@ -113,9 +113,14 @@ ceiling_of <- function() {
 }
 cores_table <- function() {
     d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession", "multicore"), ]
-    d <- d[d$idiom %in% d$idiom[d$fun == "sequential"], ]
-    d <- d[order(d$idiom != "robLocScale(y, by = g)", d$idiom, d$groups), ]
-    seq_s <- mapply(cores_time, d$idiom, "sequential", d$groups)
+    # The runs with the chunks forced against the same call in one process.
+    base <- sub(", one chunk per worker forced$", "", d$idiom)
+    keep <- base %in% d$idiom[d$fun == "sequential"]
+    d <- d[keep, ]
+    base <- base[keep]
+    o <- order(base != "robLocScale(y, by = g)", base, d$groups, d$idiom)
+    d <- d[o, ]
+    seq_s <- mapply(cores_time, base[o], "sequential", d$groups)
     md_table(data.frame(
         run = paste0("`", d$idiom, "`"), groups = count(d$groups), plan = d$fun,
         processes = d$workers, "elapsed s" = f3(d$seconds),
