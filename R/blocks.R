@@ -9,8 +9,9 @@ block_size <- 4096L
 
 # The estimates of groups laid out one after another in y, of sizes lens
 # (0 for a group left empty by na.rm), with how = list(maxit, tol,
-# finite.corr, check).  Returns list(loc, scale, short),
-# short telling whether any estimate stopped short of tol (the warning is
+# finite.corr, check, interval).  Returns list(loc, scale, short), and se,
+# the standard errors of the interval (R/interval.R), where how$interval is
+# TRUE; short telling whether any estimate stopped short of tol (the warning is
 # given once, by the caller).  progress, a progressor or NULL, is called
 # once per block.
 block_estimates <- function(y, lens, how, call, progress = NULL) {
@@ -19,7 +20,7 @@ block_estimates <- function(y, lens, how, call, progress = NULL) {
         return(joined(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
             block_estimates(p$y, p$lens, how, call, progress))))
     loc <- rep(NA_real_, G)
-    scale <- loc
+    scale <- se <- loc
     short <- FALSE
     has <- which(lens > 0L)
     if (length(has)) {
@@ -39,9 +40,10 @@ block_estimates <- function(y, lens, how, call, progress = NULL) {
         loc[has] <- l$loc
         scale[has] <- if (how$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
         short <- !all(l$certified) || !all(s$certified)
+        if (isTRUE(how$interval)) se[has] <- interval_se(y, n, l$loc, mu, d)
     }
     if (!is.null(progress)) progress()
-    list(loc = loc, scale = scale, short = short)
+    list(loc = loc, scale = scale, short = short, se = if (isTRUE(how$interval)) se)
 }
 
 # The groups laid out in y with sizes lens, cut into runs of whole groups
@@ -63,4 +65,5 @@ cut_groups <- function(y, lens, starts) {
 joined <- function(parts)
     list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
          scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
+         se = unlist(lapply(parts, `[[`, "se"), use.names = FALSE),
          short = any(vapply(parts, `[[`, NA, "short")))
