@@ -62,8 +62,8 @@ check_flag <- function(value, name, call) {
 fail_dots <- function(nm, call, formula = FALSE) {
     nm[nm == ""] <- "(unnamed)"
     if (!length(nm)) nm <- "(unnamed)"   # ...names() of unnamed arguments
-    takes <- if (formula) "x (the formula), data, subset, na.action, na.rm, maxit, tol and finite.corr"
-             else "x, by, na.rm, maxit, tol and finite.corr"
+    takes <- if (formula) "x (the formula), data, subset, na.action, na.rm, maxit, tol, finite.corr and conf.level"
+             else "x, by, na.rm, maxit, tol, finite.corr and conf.level"
     why <- if (formula && "by" %in% nm) "; with a formula the keys are its right-hand side, such as value ~ lab + day" else ""
     fail(sprintf("unused argument%s: %s; the arguments are %s%s",
                  if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", "), takes, why), call)

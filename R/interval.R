@@ -22,25 +22,34 @@
 
 # The standard errors of groups laid out one after another in y, of sizes n
 # (each at least 1), with their robLoc estimates loc, medians mu and raw
-# MADs d: one value per group.  The sums go through rowsum, in the order of
-# the values, so that a group has the same standard error on its own as
-# among others, to the bit.  A MAD of 0 (more than half of the values tie)
-# leaves no spread: SE is 0 and the interval the estimate itself; an
-# infinite MAD (half or more of the values infinite) gives an infinite SE;
-# an infinite estimate keeps SE 0, and its interval is the estimate.
+# MADs d: one value per group.  The groups of each size are summed as the
+# columns of one matrix (.colSums, in the order of the values), a single
+# sample as a matrix of one column, so that a group has the same standard
+# error on its own as among others, to the bit.  A MAD of 0 (more than half
+# of the values tie) leaves no spread: SE is 0 and the interval is the
+# estimate itself; an infinite MAD (half or more of the values infinite)
+# gives an infinite SE; an infinite estimate keeps SE 0, and its interval
+# is the estimate.
 interval_se <- function(y, n, loc, mu, d) {
     G <- length(n)
-    code <- rep.int(seq_len(G), n)
-    s <- d * mad_constant
-    p <- tanh((y - loc[code]) / s[code] / 2)
-    p2 <- p * p
-    sums <- rowsum(cbind(p2, 1 - p2, abs(y - mu[code])), code, reorder = FALSE)
-    se <- 2 * s * sqrt(sums[, 1L]) / sums[, 2L]
-    three <- n == 3L
-    se[three] <- sums[three, 3L] * adm_constant / 3 / sqrt(3)
-    se[n >= 4L & d == 0] <- 0
-    se[n >= 4L & d == Inf] <- Inf
-    se[n < 3L] <- NA_real_
+    se <- rep(NA_real_, G)
+    starts <- cumsum(n) - n
+    for (m in unique(n[n >= 3L])) {
+        k <- if (G == 1L) 1L else which(n == m)
+        K <- length(k)
+        v <- if (K == G) y else y[rep(starts[k], each = m) + seq_len(m)]
+        if (m == 3L) {
+            se[k] <- .colSums(abs(v - rep(mu[k], each = m)), m, K) * adm_constant / 3 / sqrt(3)
+            next
+        }
+        s <- d[k] * mad_constant
+        p <- tanh((v - rep(loc[k], each = m)) / rep(s, each = m) / 2)
+        p2 <- p * p
+        e <- 2 * s * sqrt(.colSums(p2, m, K)) / .colSums(1 - p2, m, K)
+        e[d[k] == 0] <- 0
+        e[d[k] == Inf] <- Inf
+        se[k] <- e
+    }
     se[!is.finite(loc)] <- 0
     se
 }
@@ -83,4 +92,113 @@ interval_tail <- function(n, t) {
         out[far] <- a[2L] * (t[far] / col[k])^slope
     }
     out
+}
+
+# conf.level as given: a single number strictly between 0 and 1, within
+# what the table resolves (a two-sided level of 0.9999; one-sided,
+# 0.99995).
+check_conf_level <- function(level, sided, call) {
+    if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
+        fail(paste("'conf.level' must be a single number between 0 and 1, not",
+                   describe_value(level)), call)
+    top <- interval_max_level()
+    if (sided == 1L) top <- (1 + top) / 2
+    if (level > top)
+        fail(sprintf(paste("'conf.level' = %s is beyond the calibration of the interval,",
+                           "which reaches %s (the table holds the studentised estimate",
+                           "to a tail of 1e-4)"),
+                     format(level, digits = 15L), format(top, digits = 6L)), call)
+    as.double(level)
+}
+
+check_alternative <- function(alternative, call) {
+    ok <- c("two.sided", "less", "greater")
+    if (!is.character(alternative) || length(alternative) != 1L || is.na(alternative) ||
+        !(alternative %in% ok))
+        fail(paste("'alternative' must be one of \"two.sided\", \"less\" or \"greater\", not",
+                   describe_value(alternative)), call)
+    alternative
+}
+
+# q, the multiple of SE at the one- or two-sided level: T is symmetric, so
+# a one-sided bound at level L is the two-sided quantile at 2 L - 1 (or
+# below the estimate, for L under a half).
+interval_q_sided <- function(n, level, alternative) {
+    if (alternative == "two.sided") return(interval_q(n, level))
+    two <- 2 * level - 1
+    if (two >= 0) interval_q(n, two) else -interval_q(n, -two)
+}
+
+robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
+                       na.rm = FALSE) {
+    call <- sys.call()
+    dname <- deparse1(substitute(x))
+    dated <- NULL
+    if (is.object(x) && inherits(x, time_classes)) {
+        dated <- x[0L]
+        if (!missing(mu)) mu <- time_as_number(mu, x, "mu", call)
+        x <- unclass(x)
+    }
+    given <- length(x)
+    x <- sample_values(x, na.rm, call)
+    if (!missing(mu)) mu <- check_number(mu, "mu", call)
+    if (!missing(alternative)) alternative <- check_alternative(alternative, call)
+    if (!missing(conf.level))
+        conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
+
+    n <- length(x)
+    loc <- se <- NA_real_
+    if (n) {
+        m <- .Call(C_median_c, x)
+        d <- .Call(C_mad_c, x, m, 1)
+        r <- location_estimates(list(xs = list(x), n = n, mu = m, d = d), NULL, 80L, default_tol,
+                                call, check = FALSE)
+        if (!r$certified) warn_maxit("robLocTest", 80L, call)
+        loc <- r$loc
+        se <- interval_se(x, n, loc, m, d)
+    }
+    q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
+    bounds <- switch(alternative,
+                     two.sided = c(loc - q * se, loc + q * se),
+                     less = c(-Inf, loc + q * se),
+                     greater = c(loc - q * se, Inf))
+    if (is.na(se)) bounds[] <- NA_real_
+    # T and its p-value from the same table: with no spread (SE 0) an
+    # estimate at mu has T = 0.
+    tt <- if (isTRUE(se == 0 && loc == mu)) 0 else (loc - mu) / se
+    p <- NA_real_
+    if (!is.na(tt)) {
+        tail <- interval_tail(n, abs(tt))
+        p <- switch(alternative,
+                    two.sided = tail,
+                    less = if (tt <= 0) tail / 2 else 1 - tail / 2,
+                    greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
+    }
+    if (!is.null(dated)) {
+        loc <- as_time_of(loc, dated)
+        bounds <- as_time_of(bounds, dated)
+        mu <- as_time_of(mu, dated)
+    }
+    attr(bounds, "conf.level") <- conf.level
+    names(loc) <- "robLoc"
+    names(mu) <- "location"
+    # n: the values estimated from, or all of them where a missing value
+    # leaves the estimate NA.
+    structure(list(statistic = c(T = tt), parameter = c(n = if (is.null(x)) given else n),
+                   p.value = p, conf.int = bounds, estimate = loc,
+                   null.value = mu, stderr = se, alternative = alternative,
+                   method = "Studentised robLoc, calibrated at the normal",
+                   data.name = dname),
+               class = "htest")
+}
+
+# robLocScale's columns lower and upper, from the estimates loc, their
+# standard errors se and the sizes n of the groups (NA where a group has no
+# interval), in the class of x for dates and times.
+interval_bounds <- function(loc, se, n, level, dated) {
+    h <- interval_q(n, level) * se
+    h[is.na(loc)] <- NA_real_
+    b <- list(lower = loc - h, upper = loc + h)
+    if (!is.null(dated)) b <- lapply(b, as_time_of, dated)
+    b
 }

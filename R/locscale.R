@@ -54,7 +54,8 @@ plain_sample_frame <- function(x) {
 }
 
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
-                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...) {
+                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+                                conf.level = NULL, ...) {
     # The user's call, for conditions, is user_call(nf): the checks take it
     # lazily, so that it is worked out only where one is raised.
     nf <- sys.nframe()
@@ -67,6 +68,10 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     if (!missing(maxit)) maxit <- check_maxit(maxit, user_call(nf))
     tol <- if (missing(tol)) default_tol else check_tol(tol, user_call(nf))
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", user_call(nf))
+    # The interval of robLocTest per group, two-sided (R/interval.R): its
+    # standard errors come from the blocks.
+    interval <- !is.null(conf.level)
+    if (interval) conf.level <- check_conf_level(conf.level, 2L, user_call(nf))
     # The pass that checks the location's iteration is taken where maxit
     # was given, as robLoc takes it.
     check <- !missing(maxit)
@@ -90,11 +95,12 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     }
     lens <- layout$lens
     G <- length(lens)
-    if (G == 1L) {
+    if (G == 1L && !interval) {
         r <- if (length(layout$missing)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
              else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
     } else {
-        how <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check)
+        how <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check,
+                    interval = interval)
         r <- grouped_estimates(layout$y, lens, how, user_call(nf))
     }
     loc <- r$loc
@@ -104,6 +110,7 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         loc[layout$missing] <- NA_real_
         scale[layout$missing] <- NA_real_
     }
+    bounds <- if (interval) interval_bounds(loc, r$se, lens, conf.level, dated)
     if (!is.null(dated)) {
         # One unit for every group and every call, so that the rows of
         # separate calls stack: a group's own units, as robScale and
@@ -111,7 +118,7 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         scale <- .difftime(scale, time_unit_of(dated))
         loc <- as_time_of(loc, dated)
     }
-    locscale_frame(layout$keys, layout$n, loc, scale)
+    locscale_frame(layout$keys, layout$n, loc, scale, bounds)
 }
 
 # The estimates of the groups laid out in y with sizes lens, on the
@@ -179,7 +186,7 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     if (...length()) {
         nm <- ...names()
         if (is.null(nm)) nm <- character(...length())
-        bad <- !(nm %in% c("na.rm", "maxit", "tol", "finite.corr"))
+        bad <- !(nm %in% c("na.rm", "maxit", "tol", "finite.corr", "conf.level"))
         if (any(bad)) fail_dots(nm[bad], call, formula = TRUE)
     }
     if (length(x) != 3L)
@@ -224,15 +231,18 @@ robLocScale_named_formula <- function(call, env) {
     with_user_call(eval(again, env), call)
 }
 
-# The result: the key columns, then n, loc and scale, one row per group.  A
-# key named like one of the three is renamed as make.unique() renames it
-# (scale.1), so that r$scale is always the estimate.
-locscale_frame <- function(keys, n, loc, scale) {
+# The result: the key columns, then n, loc and scale, and the bounds lower
+# and upper where asked, one row per group.  A key named like one of these
+# is renamed as make.unique() renames it (scale.1), so that r$scale is
+# always the estimate.
+locscale_frame <- function(keys, n, loc, scale, bounds = NULL) {
     out <- list(n = as.integer(n), loc = loc, scale = scale)
+    if (!is.null(bounds)) out <- c(out, bounds)
     if (length(keys)) {
-        nm <- c(names(keys), "n", "loc", "scale")
-        if (anyDuplicated(nm)) nm <- make.unique(nm[c(length(nm) - 2:0, seq_along(keys))])[
-                                      c(seq_along(keys) + 3L, 1:3)]
+        k <- length(out)
+        nm <- c(names(keys), names(out))
+        if (anyDuplicated(nm)) nm <- make.unique(nm[c(length(keys) + seq_len(k), seq_along(keys))])[
+                                      c(seq_along(keys) + k, seq_len(k))]
         out <- c(keys, out)
         names(out) <- nm
     }
