@@ -25,7 +25,10 @@
 # The package's table is R/interval_table.R in its sources, made from their
 # top folder by
 #   Rscript inst/scripts/interval-table.R 1e6 R/interval_table.R
-# (about 40 minutes of one core).  Each n has its own seed, 20261217 + n.
+# (about 25 minutes of one core).  Each n has its own seed, 20261217 + n.
+# The results of each n are kept in the folder OUT.parts as they come, and a
+# run that finds them there takes them up, so that a run stopped part-way
+# resumes where it stopped; the folder is removed once OUT is written.
 suppressPackageStartupMessages(library(ostiv))
 args <- commandArgs(trailingOnly = TRUE)
 samples <- if (length(args) >= 1) as.numeric(args[1]) else 1e6
@@ -66,7 +69,17 @@ t0 <- proc.time()[["elapsed"]]
 q <- matrix(NA_real_, length(z), N_TABLE - 2L)
 choice <- list()
 interp <- numeric(N_TABLE - 2L)
+parts <- paste0(out_file, ".parts")
+dir.create(parts, showWarnings = FALSE)
 for (n in 3:N_TABLE) {
+    part <- file.path(parts, sprintf("n%02d-%s.rds", n, format(samples, scientific = FALSE)))
+    if (file.exists(part)) {
+        p <- readRDS(part)
+        q[, n - 2L] <- p$q
+        interp[n - 2L] <- p$interp
+        choice <- c(choice, list(p$choice))
+        next
+    }
     r <- simulate(n, samples)
     a <- abs(r[, "sandwich"])
     q[, n - 2L] <- c(0, quantile(a, 2 * pnorm(z[-1L]) - 1, names = FALSE))
@@ -76,14 +89,15 @@ for (n in 3:N_TABLE) {
     qm <- approx(z, q[, n - 2L], zm)$y
     cover <- vapply(qm, function(v) mean(a <= v), 0)
     interp[n - 2L] <- max(abs(cover - (2 * pnorm(zm) - 1)))
-    for (lv in levels) {
+    ch <- do.call(rbind, lapply(levels, function(lv) {
         qs <- quantile(a, lv, names = FALSE)
         qr <- quantile(abs(r[, "robScale"]), lv, names = FALSE)
-        choice[[length(choice) + 1L]] <- data.frame(
-            n = n, level = lv, q_sandwich = qs, q_robScale = qr,
-            width_sandwich = 2 * qs * median(r[, "se"]),
-            width_robScale = 2 * qr * median(r[, "se_robScale"]))
-    }
+        data.frame(n = n, level = lv, q_sandwich = qs, q_robScale = qr,
+                   width_sandwich = 2 * qs * median(r[, "se"]),
+                   width_robScale = 2 * qr * median(r[, "se_robScale"]))
+    }))
+    choice <- c(choice, list(ch))
+    saveRDS(list(q = q[, n - 2L], interp = interp[n - 2L], choice = ch), part)
     message(sprintf("n = %2d  q(95%%) = %.4f  (%.0f s)", n,
                     approx(z, q[, n - 2L], qnorm(0.975))$y, proc.time()[["elapsed"]] - t0))
 }
@@ -125,6 +139,7 @@ out <- c(
            paste(apply(q, 2L, fmt), collapse = ",\n        "),
            sprintf("), %dL))", length(z))))
 writeLines(out, out_file)
+unlink(parts, recursive = TRUE)
 message("wrote ", out_file)
 
 options(width = 120)

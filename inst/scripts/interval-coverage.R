@@ -1,0 +1,134 @@
+# interval-coverage.R - coverage and length of four 95% intervals for the
+# centre of samples of 3 to 10 values, at the normal and under contamination
+# by outliers on one side, on the grid of simulate.R.
+#
+#   Rscript interval-coverage.R OUT.csv [REPLICATES]
+#
+# Needs ostiv.  From an installed package the script is
+# system.file("scripts", "interval-coverage.R", package = "ostiv"); the
+# package's inst/extdata/interval-coverage.csv is made from the top folder of
+# its sources by
+#   Rscript inst/scripts/interval-coverage.R inst/extdata/interval-coverage.csv 50000
+#
+# The intervals, all at a requested level of 95%:
+#   robLoc  robLocScale(conf.level = 0.95), the interval of robLocTest;
+#   t       the t interval of the mean, as t.test gives it;
+#   HL      the Hodges-Lehmann interval, as wilcox.test(conf.int = TRUE)
+#           gives it for samples without ties: the Walsh averages of ranks
+#           qu and n(n + 1)/2 - qu + 1, qu = qsignrank(0.025, n) (at least
+#           1), worked out here for all samples at once and checked against
+#           wilcox.test on the first samples of every n;
+#   sign    the interval of the median from the sign test: the order
+#           statistics k and n + 1 - k, with k the largest whose level
+#           1 - 2 pbinom(k - 1, n, 1/2) is at least 95%, or k = 1 (the
+#           range) where no k reaches it.
+# HL and sign have a discrete set of levels; their attained level, the
+# coverage at the normal in theory, is in the column `level`.
+#
+# Samples as in simulate.R: for each n, REPLICATES (default 5e4) samples of
+# n values from N(0, 1); at rate p and shift s each value becomes an outlier
+# z + s with probability p, from the same normal values and uniform draws in
+# every cell (common random numbers).  Rate 0 is the normal itself.  The
+# target is 0, the centre of the good part.  Each n has its own seed,
+# 3000 + n, which the table of the interval (interval-table.R) did not use.
+# Written to OUT.csv, one row per rate, shift, n and interval (shift NA at
+# rate 0): coverage and its binomial standard error coverage_se; width, the
+# median length, and width_se from 50 batches (the standard deviation of
+# their medians / sqrt(50)); level.
+suppressPackageStartupMessages(library(ostiv))
+
+args <- commandArgs(trailingOnly = TRUE)
+out <- if (length(args) >= 1) args[1] else "interval-coverage.csv"
+R <- if (length(args) >= 2) as.integer(args[2]) else 50000L
+batches <- 50L
+stopifnot(R %% batches == 0L)
+ns <- 3:10
+rates <- c(0.01, 0.02, 0.05, 0.10, 0.20)
+shifts <- c(3, 5, 10)
+alpha <- 0.05
+
+# The Walsh averages of the rows of X (R x n), each row sorted: one order
+# over all rows at once, by row and then by value.
+walsh_sorted <- function(X) {
+    n <- ncol(X)
+    ij <- which(upper.tri(diag(n), diag = TRUE), arr.ind = TRUE)
+    W <- (X[, ij[, 1L], drop = FALSE] + X[, ij[, 2L], drop = FALSE]) / 2
+    o <- order(rep(seq_len(nrow(X)), ncol(W)), W)
+    matrix(W[o], nrow(X), byrow = TRUE)
+}
+
+hl_ranks <- function(n) {
+    qu <- qsignrank(alpha / 2, n)
+    if (qu == 0) qu <- 1
+    c(lower = qu, upper = n * (n + 1) / 2 - qu + 1,
+      level = 1 - 2 * psignrank(trunc(qu) - 1, n))
+}
+
+sign_rank <- function(n) {
+    lv <- 1 - 2 * pbinom(seq_len(n %/% 2) - 1, n, 0.5)
+    k <- max(c(1L, which(lv >= 1 - alpha)))
+    c(k = k, level = lv[k])
+}
+
+# The bounds of the four intervals for the rows of X: a list of R x 2
+# matrices.
+intervals <- function(X) {
+    n <- ncol(X)
+    m <- nrow(X)
+    g <- rep(seq_len(m), each = n)
+    r <- robLocScale(as.vector(t(X)), by = g, conf.level = 1 - alpha)
+    mean <- rowMeans(X)
+    h <- qt(1 - alpha / 2, n - 1) * sqrt(rowSums((X - mean)^2) / (n - 1)) / sqrt(n)
+    W <- walsh_sorted(X)
+    hr <- hl_ranks(n)
+    S <- t(apply(X, 1L, sort))
+    k <- sign_rank(n)[["k"]]
+    list(robLoc = cbind(r$lower, r$upper),
+         t = cbind(mean - h, mean + h),
+         HL = W[, hr[c("lower", "upper")], drop = FALSE],
+         sign = S[, c(k, n + 1L - k), drop = FALSE])
+}
+
+summarise <- function(b, level) {
+    cover <- b[, 1L] <= 0 & 0 <= b[, 2L]
+    w <- b[, 2L] - b[, 1L]
+    batch <- rep(seq_len(batches), each = nrow(b) / batches)
+    c(coverage = mean(cover), coverage_se = sqrt(mean(cover) * (1 - mean(cover)) / nrow(b)),
+      width = median(w), width_se = sd(vapply(split(w, batch), median, 0)) / sqrt(batches),
+      level = level)
+}
+
+t0 <- proc.time()[["elapsed"]]
+rows <- list()
+for (n in ns) {
+    set.seed(3000L + n, kind = "Mersenne-Twister", normal.kind = "Inversion")
+    Z <- matrix(rnorm(R * n), R)
+    U <- matrix(runif(R * n), R)
+    # The Hodges-Lehmann bounds against wilcox.test on the first samples.
+    W <- walsh_sorted(Z[1:200, , drop = FALSE])
+    hr <- hl_ranks(n)
+    ref <- t(apply(Z[1:200, , drop = FALSE], 1L, function(x)
+        suppressWarnings(wilcox.test(x, conf.int = TRUE, conf.level = 1 - alpha))$conf.int))
+    stopifnot(all(abs(W[, hr[c("lower", "upper")]] - ref) <= 1e-12))
+    lv <- c(robLoc = 1 - alpha, t = 1 - alpha, HL = hr[["level"]], sign = sign_rank(n)[["level"]])
+    cells <- rbind(data.frame(rate = 0, shift = NA_real_),
+                   expand.grid(rate = rates, shift = shifts))
+    for (i in seq_len(nrow(cells))) {
+        X <- if (cells$rate[i] == 0) Z else Z + cells$shift[i] * (U < cells$rate[i])
+        b <- intervals(X)
+        for (est in names(b))
+            rows[[length(rows) + 1L]] <- data.frame(rate = cells$rate[i], shift = cells$shift[i],
+                                                    n = n, interval = est,
+                                                    t(summarise(b[[est]], lv[[est]])))
+    }
+    message(sprintf("n = %2d done (%.0f s)", n, proc.time()[["elapsed"]] - t0))
+}
+res <- do.call(rbind, rows)
+header <- c(
+    "# Coverage and median length of 95% intervals for the centre, made by",
+    "# inst/scripts/interval-coverage.R",
+    sprintf("# %d samples per n and cell (seed 3000 + n), R %s, ostiv %s, %s.",
+            R, getRversion(), packageVersion("ostiv"), format(Sys.Date())))
+writeLines(header, out)
+suppressWarnings(write.table(res, out, sep = ",", row.names = FALSE, append = TRUE))
+message("wrote ", out)
