@@ -54,6 +54,28 @@ interval_se <- function(y, n, loc, mu, d) {
     se
 }
 
+# robLoc and the standard error of its interval for groups laid out one
+# after another in y, of sizes n (each at least 1), without the scale: the
+# median and MAD of each group as block_estimates works them out, and the
+# same location_estimates, so that loc is robLocScale's and robLoc's to the
+# bit.  robLocTest takes one sample this way, and the script of the table
+# millions.  Returns list(loc, se, certified).
+interval_estimates <- function(y, n, call) {
+    G <- length(n)
+    xs <- if (G == 1L) list(y)
+          else split.default(y, structure(rep.int(seq_len(G), n), levels = character(G),
+                                          class = "factor"))
+    mu <- d <- numeric(G)
+    for (i in seq_len(G)) {
+        m <- .Call(C_median_c, xs[[i]])
+        mu[i] <- m
+        d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
+    }
+    l <- location_estimates(list(xs = xs, n = n, mu = mu, d = d), NULL, 80L, default_tol,
+                            call, check = FALSE)
+    list(loc = l$loc, se = interval_se(y, n, l$loc, mu, d), certified = all(l$certified))
+}
+
 # The widest two-sided level the table resolves, and the grid it has.
 interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_table$z)]) - 1
 
@@ -149,13 +171,10 @@ robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
     n <- length(x)
     loc <- se <- NA_real_
     if (n) {
-        m <- .Call(C_median_c, x)
-        d <- .Call(C_mad_c, x, m, 1)
-        r <- location_estimates(list(xs = list(x), n = n, mu = m, d = d), NULL, 80L, default_tol,
-                                call, check = FALSE)
+        r <- interval_estimates(x, n, call)
         if (!r$certified) warn_maxit("robLocTest", 80L, call)
         loc <- r$loc
-        se <- interval_se(x, n, loc, m, d)
+        se <- r$se
     }
     q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
     bounds <- switch(alternative,

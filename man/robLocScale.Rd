@@ -19,7 +19,8 @@
 robLocScale(x, ...)
 
 \method{robLocScale}{default}(x, by, na.rm = FALSE, maxit = 80L,
-            tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...)
+            tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+            conf.level = NULL, ...)
 
 \method{robLocScale}{formula}(x, data, subset, na.action = na.pass, ...)
 }
@@ -42,9 +43,12 @@ robLocScale(x, ...)
     estimates, relative to the scale.}
   \item{finite.corr}{\code{TRUE} or \code{FALSE}: apply the small-sample
     factor of \code{\link{robScale}} to the scale.}
+  \item{conf.level}{\code{NULL}, or the level of a two-sided confidence
+    interval for the location of each group, as \code{\link{robLocTest}}
+    gives it: a single number between 0 and 1, at most 0.9999.}
   \item{\dots}{for the formula method, the arguments \code{na.rm},
-    \code{maxit}, \code{tol} and \code{finite.corr} of the default
-    method; for the default method, none.  An argument of another name
+    \code{maxit}, \code{tol}, \code{finite.corr} and \code{conf.level} of the
+    default method; for the default method, none.  An argument of another name
     (\code{weights}, or \code{by} with a formula) is an error of class
     \code{ostiv_error_argument} that names it; it is not evaluated.}
   \item{data}{for the formula method (where \code{x} is the formula
@@ -224,12 +228,17 @@ robLocScale(x, ...)
     (\code{scale.1}), so that the estimates keep their names;}
   \item{n}{integer: the number of values the estimates use;}
   \item{loc}{the estimate of \code{robLoc};}
-  \item{scale}{the estimate of \code{robScale}.}
+  \item{scale}{the estimate of \code{robScale};}
+  \item{lower, upper}{with \code{conf.level}: the bounds of the interval
+    of \code{\link{robLocTest}}, equal to the bit to its
+    \code{conf.int} for the group's values (\code{NA} for fewer than 3
+    values).}
   With no group left (every key \code{NA}) the data frame has no rows,
   its key columns of the class of the keys, and there is no warning.
 
   For a Date, POSIXct (time zone kept) or difftime (units kept) \code{x},
-  \code{loc} has the class of \code{x} and \code{scale} is a difftime in
+  \code{loc}, \code{lower} and \code{upper} have the class of \code{x}
+  and \code{scale} is a difftime in
   one unit per class, with and without \code{by}, whatever the spread of
   the data: days for a Date, seconds for a POSIXct, and the difftime's own
   units.  Rows of separate calls (per group in data.table or dplyr, or

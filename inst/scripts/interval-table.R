@@ -11,7 +11,7 @@
 # levels are high.  It also reports:
 #   - the choice of SE: the same T with robScale / sqrt(n) in place of the
 #     sandwich, and the median length of the two intervals calibrated
-#     alike, at 90, 95 and 99%;
+#     alike, at 90, 95 and 99%, on 1e5 samples for some n;
 #   - the error of interpolating linearly in z: the coverage, on the same
 #     samples, of q interpolated half-way between the grid's points;
 #   - the limit past N_TABLE, q = z + (q[N_TABLE] - z) * N_TABLE / n, against
@@ -41,16 +41,12 @@ chunk <- 1e5
 z <- seq(0, Z_MAX, by = Z_STEP)
 levels <- c(0.90, 0.95, 0.99)
 
-# The estimates and both standard errors of m normal samples of n values,
-# through the blocks of robLocScale (R/blocks.R) with the interval's
-# standard error switched on: internal code, so that T is the package's.
-how <- list(maxit = 80L, tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
-            check = FALSE, interval = TRUE)
+# T for m normal samples of n values, through the package's own code
+# (the internal interval_estimates of R/interval.R, robLoc and SE without
+# the scale), so that T is the statistic robLocTest computes.
 studentised <- function(n, m) {
-    y <- rnorm(m * n)
-    r <- ostiv:::block_estimates(y, rep(n, m), how, quote(interval_table))
-    cbind(sandwich = r$loc / r$se, robScale = r$loc / (r$scale / sqrt(n)),
-          se = r$se, se_robScale = r$scale / sqrt(n))
+    r <- ostiv:::interval_estimates(rnorm(m * n), rep(n, m), quote(interval_table))
+    r$loc / r$se
 }
 
 simulate <- function(n, N) {
@@ -62,12 +58,30 @@ simulate <- function(n, N) {
         parts[[length(parts) + 1L]] <- studentised(n, m)
         done <- done + m
     }
-    do.call(rbind, parts)
+    unlist(parts)
+}
+
+# The choice of SE, on N_CHOICE samples per n: T with the sandwich and with
+# robScale / sqrt(n), from the blocks of robLocScale (R/blocks.R), which give
+# both.
+N_CHOICE <- 1e5
+how <- list(maxit = 80L, tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+            check = FALSE, interval = TRUE)
+se_choice <- function(n) {
+    set.seed(20261217L + n, kind = "Mersenne-Twister", normal.kind = "Inversion")
+    r <- ostiv:::block_estimates(rnorm(N_CHOICE * n), rep(n, N_CHOICE), how, quote(se_choice))
+    se <- cbind(sandwich = r$se, robScale = r$scale / sqrt(n))
+    a <- abs(r$loc / se)
+    do.call(rbind, lapply(levels, function(lv) {
+        q <- apply(a, 2L, quantile, lv, names = FALSE)
+        w <- 2 * q * apply(se, 2L, median)
+        data.frame(n = n, level = lv, q_sandwich = q[[1L]], q_robScale = q[[2L]],
+                   width_sandwich = w[[1L]], width_robScale = w[[2L]])
+    }))
 }
 
 t0 <- proc.time()[["elapsed"]]
 q <- matrix(NA_real_, length(z), N_TABLE - 2L)
-choice <- list()
 interp <- numeric(N_TABLE - 2L)
 parts <- paste0(out_file, ".parts")
 dir.create(parts, showWarnings = FALSE)
@@ -77,36 +91,26 @@ for (n in 3:N_TABLE) {
         p <- readRDS(part)
         q[, n - 2L] <- p$q
         interp[n - 2L] <- p$interp
-        choice <- c(choice, list(p$choice))
         next
     }
-    r <- simulate(n, samples)
-    a <- abs(r[, "sandwich"])
+    a <- abs(simulate(n, samples))
     q[, n - 2L] <- c(0, quantile(a, 2 * pnorm(z[-1L]) - 1, names = FALSE))
     # Half-way between the grid's points: the coverage of the interpolated
     # quantile against its level.
     zm <- z[-1L] - Z_STEP / 2
     qm <- approx(z, q[, n - 2L], zm)$y
-    cover <- vapply(qm, function(v) mean(a <= v), 0)
+    cover <- findInterval(qm, sort(a)) / length(a)
     interp[n - 2L] <- max(abs(cover - (2 * pnorm(zm) - 1)))
-    ch <- do.call(rbind, lapply(levels, function(lv) {
-        qs <- quantile(a, lv, names = FALSE)
-        qr <- quantile(abs(r[, "robScale"]), lv, names = FALSE)
-        data.frame(n = n, level = lv, q_sandwich = qs, q_robScale = qr,
-                   width_sandwich = 2 * qs * median(r[, "se"]),
-                   width_robScale = 2 * qr * median(r[, "se_robScale"]))
-    }))
-    choice <- c(choice, list(ch))
-    saveRDS(list(q = q[, n - 2L], interp = interp[n - 2L], choice = ch), part)
+    saveRDS(list(q = q[, n - 2L], interp = interp[n - 2L]), part)
     message(sprintf("n = %2d  q(95%%) = %.4f  (%.0f s)", n,
                     approx(z, q[, n - 2L], qnorm(0.975))$y, proc.time()[["elapsed"]] - t0))
 }
-choice <- do.call(rbind, choice)
+choice <- do.call(rbind, lapply(c(3:10, 15L, 20L, 30L, 50L), se_choice))
 choice$ratio <- choice$width_sandwich / choice$width_robScale
 
 # The limit past the table, on fresh samples.
 checks <- do.call(rbind, lapply(N_CHECK, function(n) {
-    a <- abs(simulate(n, samples / 5)[, "sandwich"])
+    a <- abs(simulate(n, samples / 5))
     do.call(rbind, lapply(levels, function(lv) {
         zl <- qnorm((1 + lv) / 2)
         ql <- zl + (approx(z, q[, N_TABLE - 2L], zl)$y - zl) * N_TABLE / n
