@@ -11,7 +11,7 @@
 # levels are high.  It also reports:
 #   - the choice of SE: the same T with robScale / sqrt(n) in place of the
 #     sandwich, and the median length of the two intervals calibrated
-#     alike, at 90, 95 and 99%, on 1e5 samples for some n;
+#     alike, at 90, 95 and 99%, on 1e5 samples (at most) for some n;
 #   - the error of interpolating linearly in z: the coverage, on the same
 #     samples, of q interpolated half-way between the grid's points;
 #   - the limit past N_TABLE, q = z + (q[N_TABLE] - z) * N_TABLE / n, against
@@ -64,7 +64,7 @@ simulate <- function(n, N) {
 # The choice of SE, on N_CHOICE samples per n: T with the sandwich and with
 # robScale / sqrt(n), from the blocks of robLocScale (R/blocks.R), which give
 # both.
-N_CHOICE <- 1e5
+N_CHOICE <- min(1e5, samples)
 how <- list(maxit = 80L, tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
             check = FALSE, interval = TRUE)
 se_choice <- function(n) {
