@@ -58,8 +58,8 @@ interval_se <- function(y, n, loc, mu, d) {
 # after another in y, of sizes n (each at least 1), without the scale: the
 # median and MAD of each group as block_estimates works them out, and the
 # same location_estimates, so that loc is robLocScale's and robLoc's to the
-# bit.  robLocTest takes one sample this way, and the script of the table
-# millions.  Returns list(loc, se, certified).
+# bit.  The script of the table takes its millions of samples this way.
+# Returns list(loc, se, certified).
 interval_estimates <- function(y, n, call) {
     G <- length(n)
     xs <- if (G == 1L) list(y)
@@ -76,6 +76,36 @@ interval_estimates <- function(y, n, call) {
     list(loc = l$loc, se = interval_se(y, n, l$loc, mu, d), certified = all(l$certified))
 }
 
+# robLoc and its standard error for one sample of n >= 1 values: the
+# estimate as robLoc works it out with its defaults (its common case inline,
+# the rest through location_estimates), the standard error by the
+# arithmetic of interval_se on one group.
+interval_one <- function(x, n, call) {
+    m <- .Call(C_median_c, x)
+    d <- .Call(C_mad_c, x, m, 1)
+    s <- d * mad_constant
+    if (n >= 4L && !is.na(s) && s > moderate_min && s < moderate_max) {
+        loc <- .Call(C_robLoc_c, x, m, s, 79L, default_tol * s * 0.25 + 0x1p-51 * abs(m))
+        certified <- TRUE
+    } else {
+        r <- location_estimates(list(xs = list(x), n = n, mu = m, d = d), NULL, 80L, default_tol,
+                                call, check = FALSE)
+        loc <- r$loc
+        certified <- r$certified
+    }
+    se <- if (!is.finite(loc)) 0
+          else if (n == 3L) .colSums(abs(x - m), 3L, 1L) * adm_constant / 3 / sqrt(3)
+          else if (n < 3L) NA_real_
+          else if (d == 0) 0
+          else if (d == Inf) Inf
+          else {
+              p <- tanh((x - loc) / s / 2)
+              p2 <- p * p
+              2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
+          }
+    list(loc = loc, se = se, certified = certified)
+}
+
 # The widest two-sided level the table resolves, and the grid it has.
 interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_table$z)]) - 1
 
@@ -84,36 +114,46 @@ interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_tabl
 interval_column <- function(n) {
     tab <- interval_table
     last <- tab$n[length(tab$n)]
-    if (n <= last) return(tab$q[, n - tab$n[1L] + 1L])
+    if (n <= last) return(tab$q[, n - 2L])
     tab$z + (tab$q[, ncol(tab$q)] - tab$z) * (last / n)
 }
 
 # q for groups of sizes n at the two-sided level `level` (scalar): NA for
-# fewer than 3 values.
+# fewer than 3 values.  The grid of z is regular, so the interpolation is
+# plain arithmetic (a call to approx would cost a one-sample test more
+# than its estimate).
 interval_q <- function(n, level) {
+    tab <- interval_table
     z <- qnorm((1 + level) / 2)
-    q <- rep(NA_real_, length(n))
-    for (m in unique(n[n >= 3L]))
-        q[n == m] <- approx(interval_table$z, interval_column(m), z)$y
+    k <- length(tab$z)
+    step <- tab$z[2L]
+    i <- min(floor(z / step), k - 2) + 1
+    w <- (z - tab$z[i]) / step
+    j <- n
+    j[j > 50L] <- 50L
+    j[j < 3L] <- 3L
+    at <- i + (j - 3L) * k    # the grid's point i in the column of j values
+    q <- (1 - w) * tab$q[at] + w * tab$q[at + 1]
+    big <- n > 50L
+    if (any(big)) q[big] <- z + (q[big] - z) * (50 / n[big])
+    q[n < 3L] <- NA_real_
     q
 }
 
-# The two-sided tail probability P(|T| >= t) for n values (scalar n, t >= 0
-# a vector): the grid inverted, linearly in z, and past its last point a
+# The two-sided tail probability P(|T| >= t) for n values (scalar n and t,
+# t >= 0): the grid inverted, linearly in z, and past its last point a
 # power law in t through its last two points, whose tail is at least as
 # heavy as the studentised estimate's at every n of the table.
 interval_tail <- function(n, t) {
     col <- interval_column(n)
     z <- interval_table$z
     k <- length(z)
-    a <- 2 * pnorm(-z[k - 1:0])
-    out <- 2 * pnorm(-approx(col, z, pmin(t, col[k]))$y)
-    far <- !is.na(t) & t > col[k]
-    if (any(far)) {
-        slope <- log(a[1L] / a[2L]) / log(col[k - 1L] / col[k])
-        out[far] <- a[2L] * (t[far] / col[k])^slope
+    if (t < col[k]) {
+        i <- sum(col <= t)
+        return(2 * pnorm(-(z[i] + (t - col[i]) / (col[i + 1L] - col[i]) * (z[i + 1L] - z[i]))))
     }
-    out
+    a <- 2 * pnorm(-z[k - 1:0])
+    a[2L] * (t / col[k])^(log(a[1L] / a[2L]) / log(col[k - 1L] / col[k]))
 }
 
 # conf.level as given: a single number strictly between 0 and 1, within
@@ -154,7 +194,8 @@ interval_q_sided <- function(n, level, alternative) {
 robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
                        na.rm = FALSE) {
     call <- sys.call()
-    dname <- deparse1(substitute(x))
+    dname <- substitute(x)
+    dname <- if (is.name(dname)) as.character(dname) else deparse1(dname)
     dated <- NULL
     if (is.object(x) && inherits(x, time_classes)) {
         dated <- x[0L]
@@ -171,7 +212,7 @@ robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
     n <- length(x)
     loc <- se <- NA_real_
     if (n) {
-        r <- interval_estimates(x, n, call)
+        r <- interval_one(x, n, call)
         if (!r$certified) warn_maxit("robLocTest", 80L, call)
         loc <- r$loc
         se <- r$se

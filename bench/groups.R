@@ -413,4 +413,25 @@ per_group_idioms <- function() {
 }
 per_group_idioms()
 
+## The interval: what conf.level adds to robLocScale ------------------------
+
+# robLocScale on 10^5 groups of 6 with and without conf.level = 0.95,
+# alternated, each timed by the CPU time of this process, median of 7 runs.
+interval_groups <- function(runs = 7L) {
+    k <- 1e5 * scale_groups
+    set.seed(20261217)
+    y <- rnorm(6 * k)
+    g <- rep(seq_len(k), each = 6L)
+    calls <- list("no conf.level" = function() robLocScale(y, by = g),
+                  "conf.level = 0.95" = function() robLocScale(y, by = g, conf.level = 0.95))
+    for (f in calls) f()   # warm up
+    cpu <- matrix(NA_real_, runs, length(calls), dimnames = list(NULL, names(calls)))
+    for (i in seq_len(runs))
+        for (m in names(calls)) cpu[i, m] <- process_time(calls[[m]])
+    for (m in names(calls))
+        add("interval", m, "ostiv::robLocScale", median(cpu[, m]), k, runs)
+}
+interval_groups()
+message("interval done")
+
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

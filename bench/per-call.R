@@ -144,4 +144,22 @@ one_sample <- function() {
 }
 rows[[length(rows) + 1]] <- one_sample()
 
+# robLocTest against the two estimates it stands beside, at n = 10: the
+# three calls alternate in each of 7 rounds of bench::mark, and each time is
+# the median of the rounds' medians.
+interval_per_call <- function(rounds = 7L) {
+    env <- new.env()
+    set.seed(20261217)
+    env$x <- rnorm(10)
+    exprs <- list("ostiv::robLocTest" = quote(robLocTest(x)),
+                  "ostiv::robLoc" = quote(robLoc(x)),
+                  "ostiv::robScale" = quote(robScale(x)))
+    t <- do.call(rbind, lapply(seq_len(rounds), function(i)
+        time_calls(exprs, env, 0.05, max_iterations = 10000)$seconds))
+    data.frame(section = "interval", n = 10, fun = names(exprs),
+               seconds = apply(t, 2L, median), iterations = rounds)
+}
+rows[[length(rows) + 1]] <- interval_per_call()
+message("interval  done")
+
 write.csv(do.call(rbind, rows), out, row.names = FALSE)

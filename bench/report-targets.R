@@ -123,6 +123,17 @@ parallel_targets <- function() {
     }))
 }
 
+# robLocTest at n = 10 against robLoc and robScale together (bench/per-call.R),
+# and what conf.level adds to robLocScale on 10^5 groups of 6 (bench/groups.R).
+interval_call <- function(fun) time_of("interval", fun, 10)
+interval_targets <- rbind(
+    target("`robLocTest` ÷ (`robLoc` + `robScale`), n = 10",
+           interval_call("ostiv::robLocTest") /
+           (interval_call("ostiv::robLoc") + interval_call("ostiv::robScale")), 1.5),
+    target("`robLocScale(conf.level = 0.95)` ÷ `robLocScale`, 10^5 groups of 6",
+           groups_figure("interval", idiom = "conf.level = 0.95") /
+           groups_figure("interval", idiom = "no conf.level"), 1.10))
+
 targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
            time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
@@ -177,4 +188,5 @@ targets <- rbind(
     target("`robLoc_f_` pass ÷ tanh loop, worst n (-O2)",
            worst("O2", "pass", "robLoc"), 1.1),
     target("`robScale_f_` pass ÷ tanh loop, worst n (-O2)",
-           worst("O2", "pass", "robScale"), 1.1))
+           worst("O2", "pass", "robScale"), 1.1),
+    interval_targets)

@@ -47,14 +47,18 @@ rates <- c(0.01, 0.02, 0.05, 0.10, 0.20)
 shifts <- c(3, 5, 10)
 alpha <- 0.05
 
-# The Walsh averages of the rows of X (R x n), each row sorted: one order
-# over all rows at once, by row and then by value.
+# The rows of X, each sorted: one order over all rows at once, by row and
+# then by value.
+rows_sorted <- function(X) {
+    o <- order(rep(seq_len(nrow(X)), ncol(X)), X)
+    matrix(X[o], nrow(X), byrow = TRUE)
+}
+
+# The Walsh averages of the rows of X (R x n), each row sorted.
 walsh_sorted <- function(X) {
     n <- ncol(X)
     ij <- which(upper.tri(diag(n), diag = TRUE), arr.ind = TRUE)
-    W <- (X[, ij[, 1L], drop = FALSE] + X[, ij[, 2L], drop = FALSE]) / 2
-    o <- order(rep(seq_len(nrow(X)), ncol(W)), W)
-    matrix(W[o], nrow(X), byrow = TRUE)
+    rows_sorted((X[, ij[, 1L], drop = FALSE] + X[, ij[, 2L], drop = FALSE]) / 2)
 }
 
 hl_ranks <- function(n) {
@@ -81,7 +85,7 @@ intervals <- function(X) {
     h <- qt(1 - alpha / 2, n - 1) * sqrt(rowSums((X - mean)^2) / (n - 1)) / sqrt(n)
     W <- walsh_sorted(X)
     hr <- hl_ranks(n)
-    S <- t(apply(X, 1L, sort))
+    S <- rows_sorted(X)
     k <- sign_rank(n)[["k"]]
     list(robLoc = cbind(r$lower, r$upper),
          t = cbind(mean - h, mean + h),
@@ -105,11 +109,13 @@ for (n in ns) {
     Z <- matrix(rnorm(R * n), R)
     U <- matrix(runif(R * n), R)
     # The Hodges-Lehmann bounds against wilcox.test on the first samples.
-    W <- walsh_sorted(Z[1:200, , drop = FALSE])
+    first <- Z[seq_len(min(200L, R)), , drop = FALSE]
+    W <- walsh_sorted(first)
     hr <- hl_ranks(n)
-    ref <- t(apply(Z[1:200, , drop = FALSE], 1L, function(x)
+    ref <- t(apply(first, 1L, function(x)
         suppressWarnings(wilcox.test(x, conf.int = TRUE, conf.level = 1 - alpha))$conf.int))
-    stopifnot(all(abs(W[, hr[c("lower", "upper")]] - ref) <= 1e-12))
+    stopifnot(all(abs(W[, hr[c("lower", "upper")], drop = FALSE] - ref) <= 1e-12),
+              all(rows_sorted(first) == t(apply(first, 1L, sort))))
     lv <- c(robLoc = 1 - alpha, t = 1 - alpha, HL = hr[["level"]], sign = sign_rank(n)[["level"]])
     cells <- rbind(data.frame(rate = 0, shift = NA_real_),
                    expand.grid(rate = rates, shift = shifts))

@@ -79,8 +79,9 @@ test_that("the interval is equivariant under a + b x", {
         for (ab in list(c(10, 3), c(-4, -0.5), c(1e6, 1e-3))) {
             got <- robLocTest(ab[1] + ab[2] * x)$conf.int
             want <- sort(ab[1] + ab[2] * c(ci))
-            # robLoc is equivariant to its tol (1.5e-8 of the scale)
-            expect_lt(max(abs(c(got) - want)) / (abs(ab[2]) * diff(c(ci))), 1e-7)
+            # robLoc is equivariant to its tol (1.5e-8 of the scale); 1e6 +
+            # 1e-3 x rounds x to 1e-7 of its spread
+            expect_lt(max(abs(c(got) - want)) / (abs(ab[2]) * diff(c(ci))), 1e-6)
         }
         # A power of two scales every step exactly: to the bit.
         expect_identical(c(robLocTest(x * 2^-20)$conf.int), c(ci) * 2^-20)

@@ -64,3 +64,32 @@ test_that("the vignette's simulation runs from the installed package and writes 
     expect_false(anyDuplicated(d[c("rate", "shift", "n", "kind", "estimator")]) > 0)
     expect_true(all(is.finite(d$rmse) & d$rmse > 0))
 })
+
+test_that("the scripts of robLocTest's table and of its coverage run from the installed package", {
+    table_file <- tempfile(fileext = ".R")
+    on.exit(unlink(table_file))
+    out <- run_script("interval-table.R", c("500", shQuote(table_file)))
+    expect_true(any(grepl("^Choice of SE", out)))
+    e <- new.env()
+    sys.source(table_file, envir = e)
+    tab <- e$interval_table
+    expect_identical(tab$n, 3:50)
+    expect_identical(dim(tab$q), c(length(tab$z), 48L))
+    # quantiles of |T|: 0 at z = 0, increasing in z, beyond the normal's
+    expect_true(all(tab$q[1, ] == 0))
+    expect_true(all(diff(tab$q) > 0))
+    expect_true(all(tab$q[-1, ] > tab$z[-1]))
+    expect_false(dir.exists(paste0(table_file, ".parts")))
+
+    csv <- tempfile(fileext = ".csv")
+    on.exit(unlink(csv), add = TRUE)
+    run_script("interval-coverage.R", c(shQuote(csv), "100"))
+    d <- read.csv(csv, comment.char = "#")
+    expect_setequal(unique(d$n), 3:10)
+    expect_setequal(unique(d$interval), c("robLoc", "t", "HL", "sign"))
+    expect_setequal(unique(d$rate), c(0, 0.01, 0.02, 0.05, 0.1, 0.2))
+    expect_false(anyDuplicated(d[c("rate", "shift", "n", "interval")]) > 0)
+    expect_true(all(d$coverage >= 0 & d$coverage <= 1 & d$width > 0))
+    # the attained levels of the sign interval: the range at n = 3 to 5
+    expect_equal(d$level[d$interval == "sign" & d$rate == 0 & d$n <= 5], 1 - 2 / 2^(3:5))
+})
