@@ -21,6 +21,8 @@
     \code{\link{robScale}} \tab the logistic M-estimate of scale, started at the MAD \cr
     \code{\link{robLocScale}} \tab \code{robLoc} and \code{robScale} together, of one
       sample or of every group of one (or of every column of a matrix) \cr
+    \code{\link{robLocTest}} \tab a confidence interval for \code{robLoc}, calibrated
+      for 3 values on, and a test of its location \cr
   }
   The functions are meant to be called many times on small samples.  For
   the groups of a data set, or the columns of a matrix, \code{robLocScale}
