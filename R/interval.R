@@ -50,7 +50,7 @@ interval_se <- function(y, n, loc, mu, d) {
         e[d[k] == Inf] <- Inf
         se[k] <- e
     }
-    se[!is.finite(loc)] <- 0
+    se[!is.finite(loc) & n >= 3L] <- 0
     se
 }
 
@@ -93,9 +93,9 @@ interval_one <- function(x, n, call) {
         loc <- r$loc
         certified <- r$certified
     }
-    se <- if (!is.finite(loc)) 0
+    se <- if (n < 3L) NA_real_
+          else if (!is.finite(loc)) 0
           else if (n == 3L) .colSums(abs(x - m), 3L, 1L) * adm_constant / 3 / sqrt(3)
-          else if (n < 3L) NA_real_
           else if (d == 0) 0
           else if (d == Inf) Inf
           else {

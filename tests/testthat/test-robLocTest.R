@@ -120,6 +120,7 @@ test_that("robLocScale(conf.level = ) gives robLocTest's interval for every grou
 test_that("special samples get the interval the estimators imply", {
     na <- c(NA_real_, NA_real_)
     expect_identical(c(robLocTest(c(1, 2))$conf.int), na)                  # n < 3
+    expect_identical(robLocTest(c(Inf, Inf))$p.value, NA_real_)
     expect_identical(robLocTest(c(1, 2))$estimate, c(robLoc = 1.5))
     expect_identical(c(robLocTest(c(1, 2, NA, 4))$conf.int), na)           # NA kept
     expect_identical(robLocTest(c(1, 2, NA, 4))$parameter, c(n = 4L))
