@@ -99,7 +99,8 @@ test_that("robLocScale gives the sequential result under multisession and cluste
         plain = function() with_warnings(robLocScale(x, by = keys$g)),
         keys = function() with_warnings(robLocScale(x, by = keys, na.rm = TRUE)),
         short = function() with_warnings(robLocScale(x, by = keys$g, na.rm = TRUE, maxit = 1)),
-        dates = function() with_warnings(robLocScale(day, by = keys$g, na.rm = TRUE)))
+        dates = function() with_warnings(robLocScale(day, by = keys$g, na.rm = TRUE)),
+        bounds = function() with_warnings(robLocScale(x, by = keys$g, conf.level = 0.9)))
     serial <- lapply(calls, function(f) f())
     expect_length(serial$short$warnings, 1L)
     expect_s3_class(serial$dates$value$loc, "Date")
