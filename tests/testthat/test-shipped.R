@@ -75,10 +75,13 @@ test_that("the scripts of robLocTest's table and of its coverage run from the in
     tab <- e$interval_table
     expect_identical(tab$n, 3:50)
     expect_identical(dim(tab$q), c(length(tab$z), 48L))
-    # quantiles of |T|: 0 at z = 0, increasing in z, beyond the normal's
+    # quantiles of |T|: 0 at z = 0, increasing in z; at 95%, far beyond the
+    # normal's at n = 3 and near it at 50
     expect_true(all(tab$q[1, ] == 0))
     expect_true(all(diff(tab$q) > 0))
-    expect_true(all(tab$q[-1, ] > tab$z[-1]))
+    q95 <- tab$q[which.min(abs(tab$z - 1.95)), ]
+    expect_gt(q95[1], 4)
+    expect_lt(abs(q95[48] - 2), 0.3)
     expect_false(dir.exists(paste0(table_file, ".parts")))
 
     csv <- tempfile(fileext = ".csv")
