@@ -416,8 +416,9 @@ per_group_idioms()
 ## The interval: what conf.level adds to robLocScale ------------------------
 
 # robLocScale on 10^5 groups of 6 with and without conf.level = 0.95,
-# alternated, each timed by the CPU time of this process, median of 7 runs.
-interval_groups <- function(runs = 7L) {
+# alternated, each timed by the CPU time of this process, median of 15 runs
+# (the difference is a few per cent, within the noise of fewer runs).
+interval_groups <- function(runs = 15L) {
     k <- 1e5 * scale_groups
     set.seed(20261217)
     y <- rnorm(6 * k)
