@@ -54,8 +54,8 @@ plain_sample_frame <- function(x) {
 }
 
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
-                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
-                                conf.level = NULL, ...) {
+                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...,
+                                conf.level = NULL) {
     # The user's call, for conditions, is user_call(nf): the checks take it
     # lazily, so that it is worked out only where one is raised.
     nf <- sys.nframe()

@@ -19,8 +19,8 @@
 robLocScale(x, ...)
 
 \method{robLocScale}{default}(x, by, na.rm = FALSE, maxit = 80L,
-            tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
-            conf.level = NULL, ...)
+            tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...,
+            conf.level = NULL)
 
 \method{robLocScale}{formula}(x, data, subset, na.action = na.pass, ...)
 }
@@ -45,7 +45,8 @@ robLocScale(x, ...)
     factor of \code{\link{robScale}} to the scale.}
   \item{conf.level}{\code{NULL}, or the level of a two-sided confidence
     interval for the location of each group, as \code{\link{robLocTest}}
-    gives it: a single number between 0 and 1, at most 0.9999.}
+    gives it: a single number between 0 and 1, at most 0.9999, given by
+    name.}
   \item{\dots}{for the formula method, the arguments \code{na.rm},
     \code{maxit}, \code{tol}, \code{finite.corr} and \code{conf.level} of the
     default method; for the default method, none.  An argument of another name
