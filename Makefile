@@ -19,8 +19,11 @@
 
 BUILD = build
 LIB =
-# Samples per n for make simulate: 5e4 take 858 s of CPU, about 7.5 minutes
-# on 2 idle cores (30 minutes on 2 cores shared with other jobs).
+# Samples per n for make simulate (without outliers; see simulate.R): a
+# multiple of 2000, each 2000 take about 35 s of CPU, so 5e4 about 15 minutes
+# and 2e5 about an hour of CPU (half that on 2 idle cores).  Finished blocks
+# are kept in $(BUILD)/simulate-parts: a stopped run resumes, and a larger
+# REPLICATES adds to a smaller one.
 REPLICATES = 50000
 
 .PHONY: all demo check quick bench simulate guide site deps-check check-native check-package \
