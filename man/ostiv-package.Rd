@@ -60,7 +60,8 @@
       \code{ostiv_warning}).
     \item Below 4 values \code{robLoc} returns the median and
       \code{robScale} the ADM about the median, unless the other parameter
-      is given; below 4 values no scale estimate resists an outlier.
+      is given; below 4 values the ADM grows without bound with one
+      outlier, while a bounded scale such as the MAD can be made 0 by it.
     \item \code{madn} and \code{robScale} take \code{finite.corr = TRUE}
       for a small-sample factor that makes them unbiased at the normal.
     \item The result is a single double without names or other attributes

@@ -99,10 +99,10 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   99\% of the standard deviation's against 48\% (the script
   \code{system.file("scripts", "small-n.R", package = "ostiv")}).  A single value gives 0.  With a given
   \code{loc} the M-estimate is computed for any \eqn{n}.  Below 4 values
-  no scale estimate resists an outlier: with 3 values one gross error can
-  make the MAD and the M-estimate 0 (by lying next to a good value) and
-  makes the ADM and the standard deviation as large as itself; with 2 it
-  is half of the sample.
+  no scale estimate resists an outlier both ways: with 3 values one gross
+  error can make the MAD and the M-estimate 0 (by lying next to a good
+  value), though it cannot make them large, and makes the ADM and the
+  standard deviation as large as itself; with 2 it is half of the sample.
 
   Like the MAD, the estimate falls short of the standard deviation on
   average in small normal samples: by 29\% at \eqn{n = 3}, 24\% at
