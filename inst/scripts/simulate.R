@@ -35,7 +35,7 @@
 # is saved under PARTS (default OUT.csv's name with ".parts"); a run that
 # is stopped and started again with the same PARTS does only what is
 # missing, and REPLICATES (default 2e5, a multiple of 2,000) says how many
-# blocks make the result.  The blocks are also the batches behind eff_se.
+# blocks make the result: a larger REPLICATES adds blocks to a smaller one.  The blocks are also the batches behind eff_se.
 #
 # The shifts are 3, 5, 10, 20, 50 and 100 sd on one side, where an
 # unbounded estimator shows itself, and 3, 5 and 10 sd on both sides.
@@ -70,8 +70,9 @@ R <- if (length(args) >= 2) as.integer(args[2]) else 200000L
 cores <- if (length(args) >= 3) as.integer(args[3]) else 2L
 parts <- if (length(args) >= 4) args[4] else paste0(out, ".parts")
 seed <- 20261217L
-block <- 2000L
-stopifnot(R %% block == 0L, R >= 2L * block)
+# Blocks of 2,000 (a smaller REPLICATES, for a quick try, makes two blocks).
+block <- if (R >= 4000L) 2000L else R %/% 2L
+stopifnot(R %% block == 0L, block >= 10L)
 nblocks <- R %/% block
 
 ns <- 3:10
@@ -224,7 +225,10 @@ run_block <- function(b, i) {
             names(res[[j]]) <- names(kinds)
         }
     }
-    saveRDS(list(n = n, k = k, size = size, res = res), part_file(b, i))
+    # Written under another name first, so a stopped run leaves no half file.
+    tmp <- paste0(part_file(b, i), ".tmp")
+    saveRDS(list(n = n, k = k, size = size, res = res), tmp)
+    file.rename(tmp, part_file(b, i))
     invisible(NULL)
 }
 
@@ -238,12 +242,13 @@ if (file.exists(design_file)) {
     if (!identical(readRDS(design_file), design))
         stop(parts, " holds blocks of another design or version: delete it to start afresh")
 } else saveRDS(design, design_file)
-started <- Sys.time()
+made <- 0L
 cpu0 <- sum(proc.time()[c("user.self", "sys.self", "user.child", "sys.child")])
 # Block by block, so a stopped run leaves whole blocks behind.
 for (b in seq_len(nblocks)) {
     todo <- which(!file.exists(vapply(seq_len(nrow(strata)), function(i) part_file(b, i), "")))
     if (length(todo) == 0L) next
+    made <- made + 1L
     # The most expensive strata first, so the cores finish together.
     todo <- todo[order(-(strata$size[todo] * strata$n[todo] * (strata$k[todo] > 0)))]
     r <- mclapply(todo, function(i) run_block(b, i), mc.cores = cores,
@@ -342,8 +347,8 @@ header <- c(
             paste(conds$shift[conds$sides == 2L], collapse = ", ")),
     sprintf("# ostiv %s, robustbase %s, %s.", packageVersion("ostiv"),
             packageVersion("robustbase"), R.version.string),
-    sprintf("# Run %s, %.0f s of CPU in this run on %d cores.",
-            format(started, "%Y-%m-%d %H:%M UTC", tz = "UTC"), cpu, cores))
+    sprintf("# Written %s; %.0f s of CPU for the blocks made in this run (%d of %d, on %d cores).",
+            format(Sys.time(), "%Y-%m-%d %H:%M UTC", tz = "UTC"), cpu, made, nblocks, cores))
 con <- file(out, "w")
 writeLines(header, con)
 write.csv(res, con, row.names = FALSE)

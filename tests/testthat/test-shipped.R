@@ -50,19 +50,31 @@ test_that("the scripts cited by the help pages run from the installed package", 
 
 test_that("the vignette's simulation runs from the installed package and writes its grid", {
     skip_if_not_installed("robustbase")
-    csv <- tempfile(fileext = ".csv")
-    on.exit(unlink(csv))
-    run_script("simulate.R", c(shQuote(csv), "100", "1"))
-    d <- read.csv(csv, comment.char = "#")
+    dir <- tempfile()
+    dir.create(dir)
+    on.exit(unlink(dir, recursive = TRUE))
+    csv <- file.path(dir, c("a.csv", "b.csv"))
+    parts <- file.path(dir, "parts")
+    run_script("simulate.R", c(shQuote(csv[1]), "100", "1", shQuote(parts)))
+    d <- read.csv(csv[1], comment.char = "#")
     expect_setequal(unique(d$n), 3:10)
     expect_setequal(unique(d$rate), c(0, 0.01, 0.02, 0.05, 0.1, 0.2))
-    expect_setequal(unique(d$shift[d$rate > 0]), c(3, 5, 10))
-    expect_true(all(is.na(d$shift[d$rate == 0])))
+    expect_setequal(unique(d$shift[d$rate > 0 & d$sides == 1]), c(3, 5, 10, 20, 50, 100))
+    expect_setequal(unique(d$shift[d$rate > 0 & d$sides == 2]), c(3, 5, 10))
+    expect_true(all(is.na(d$shift[d$rate == 0]) & is.na(d$sides[d$rate == 0])))
     expect_true(all(c("med", "robLoc", "huberM", "madn", "robScale", "Qn", "scaleTau2")
                     %in% d$estimator))
     # one row per cell and estimator
-    expect_false(anyDuplicated(d[c("rate", "shift", "n", "kind", "estimator")]) > 0)
+    expect_false(anyDuplicated(d[c("rate", "shift", "sides", "n", "kind", "estimator")]) > 0)
     expect_true(all(is.finite(d$rmse) & d$rmse > 0))
+    # Every block of every stratum has a stream of its own: a run that finds
+    # blocks made before makes only the missing ones, with the same figures.
+    lost <- list.files(parts, pattern = "^b0002-n07-k02", full.names = TRUE)
+    expect_length(lost, 1L)
+    unlink(lost)
+    run_script("simulate.R", c(shQuote(csv[2]), "100", "1", shQuote(parts)))
+    expect_identical(read.csv(csv[2], comment.char = "#"), d)
+    expect_match(readLines(csv[2])[5], "blocks made in this run \\(1 of 2")
 })
 
 test_that("the scripts of robLocTest's table and of its coverage run from the installed package", {
