@@ -19,11 +19,12 @@
 
 BUILD = build
 LIB =
-# Samples per n for make simulate (without outliers; see simulate.R): a
-# multiple of 2000, each 2000 take about 35 s of CPU, so 5e4 about 15 minutes
-# and 2e5 about an hour of CPU (half that on 2 idle cores).  Finished blocks
-# are kept in $(BUILD)/simulate-parts: a stopped run resumes, and a larger
-# REPLICATES adds to a smaller one.
+# Samples per n for make simulate (without outliers; see simulate.R), a
+# multiple of 2000: each 2000 take about 40 s of CPU, so the shipped 5e4 took
+# 16 minutes of CPU (54 minutes on one core shared with five other jobs) and
+# 2e5 take about an hour (half that on 2 idle cores).  Finished blocks are
+# kept in $(BUILD)/simulate-parts: a stopped run resumes, and a larger
+# REPLICATES adds blocks to a smaller one.
 REPLICATES = 50000
 
 .PHONY: all demo check quick bench simulate guide site deps-check check-native check-package \
