@@ -27,14 +27,7 @@ block_estimates <- function(y, lens, how, call, progress = NULL) {
         n <- lens[has]
         code <- rep.int(seq_along(has), n)
         xs <- split.default(y, structure(code, levels = character(length(has)), class = "factor"))
-        mu <- d <- rep(0, length(has))
-        for (i in seq_along(has)) {
-            m <- .Call(C_median_c, xs[[i]])
-            mu[i] <- m
-            d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
-        }
-        ties <- tabulate(code[y == mu[code]], length(has))
-        samples <- list(xs = xs, n = n, mu = mu, d = d, ties = ties)
+        samples <- prepared_samples(xs)
         l <- location_estimates(samples, NULL, how$maxit, how$tol, call, how$check)
         s <- scale_estimates(samples, FALSE, how$maxit, how$tol, call)
         loc[has] <- l$loc

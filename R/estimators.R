@@ -2,7 +2,10 @@
 #
 # Each one hands dates and times back to itself as numbers (R/classes.R),
 # takes x through the front door (R/front.R), checks the arguments that
-# were given, and returns NA where the front door found no sample.  med,
+# were given, and returns NA where the front door found no sample.  The
+# common sample, a double vector of no class with no NA and at least one
+# value, with na.rm left at its default, is all the front door would give
+# back as it is: a one-line test lets it skip the door.  med,
 # madn and adm then make their .Call; robLoc and robScale work out the
 # median and MAD and hand the sample to the rules they share with
 # robLocScale (R/location.R, R/scale.R).  Nothing here calls another
@@ -12,7 +15,8 @@
 med <- function(x, na.rm = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(med, FALSE, environment(), sys.call()))
-    x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
+        x <- sample_values(x, na.rm, sys.call())
     if (is.null(x)) return(NA_real_)
     .Call(C_median_c, x)
 }
@@ -21,7 +25,8 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
                  finite.corr = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(madn, TRUE, environment(), sys.call()))
-    x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
+        x <- sample_values(x, na.rm, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", sys.call())
@@ -48,7 +53,8 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
 adm <- function(x, center, constant = sqrt(pi / 2), na.rm = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(adm, TRUE, environment(), sys.call()))
-    x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
+        x <- sample_values(x, na.rm, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
     if (is.null(x)) return(NA_real_)
@@ -63,29 +69,28 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
                    tol = sqrt(.Machine$double.eps)) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(robLoc, FALSE, environment(), sys.call()))
-    x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
+        x <- sample_values(x, na.rm, sys.call())
     if (!is.null(scale)) scale <- check_scale(scale, sys.call())
     if (!missing(maxit)) maxit <- check_maxit(maxit, sys.call())
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (is.null(x)) return(NA_real_)
-    mu <- .Call(C_median_c, x)
-    d <- NA_real_
     if (is.null(scale)) {
-        d <- .Call(C_mad_c, x, mu, 1)
-        s <- d * mad_constant
-        # location_estimates()'s common case, inline, as it settles it: a
-        # call would cost a sizeable share of robLoc on ten values.
-        if (length(x) >= 4L && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
-            est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + 0x1p-51 * abs(mu))
-            if (missing(maxit) || abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= tol * s)
-                return(est)
+        # location_estimates()'s common case (R/location.R), inline, as it
+        # settles it: going through it would cost a sizeable share of robLoc
+        # on ten values.
+        mu <- .Call(C_median_c, x)
+        s <- .Call(C_mad_c, x, mu, 1) * mad_constant
+        if (length(x) >= m_least_n && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
+            est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
+            if (missing(maxit) || loc_pass_checks(x, est, s, tol)) return(est)
             r <- location_search(x, est, s, maxit, tol)
             if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
             return(r$loc)
         }
     }
-    r <- location_estimates(list(xs = list(x), n = length(x), mu = mu, d = d), scale, maxit, tol,
-                            sys.call(), check = !missing(maxit))
+    r <- location_estimates(prepared_samples(list(x)), scale, maxit, tol, sys.call(),
+                            check = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }
@@ -94,17 +99,14 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
                      tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(robScale, TRUE, environment(), sys.call()))
-    x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
+        x <- sample_values(x, na.rm, sys.call())
     if (!is.null(loc)) loc <- check_number(loc, "loc", sys.call())
     if (!missing(maxit)) maxit <- check_maxit(maxit, sys.call())
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", sys.call())
     if (is.null(x)) return(NA_real_)
-    given <- !is.null(loc)
-    if (!given) loc <- .Call(C_median_c, x)
-    samples <- list(xs = list(x), n = length(x), mu = loc, d = .Call(C_mad_c, x, loc, 1),
-                    ties = sum(x == loc))
-    r <- scale_estimates(samples, given, maxit, tol, sys.call())
+    r <- scale_estimates(prepared_samples(list(x), loc), !is.null(loc), maxit, tol, sys.call())
     if (!r$certified) warn_maxit("robScale", maxit, sys.call())
     if (finite.corr) r$scale * finite_corr("robScale", length(x)) else r$scale
 }

@@ -23,16 +23,6 @@ default_tol <- sqrt(.Machine$double.eps)
 # tol below it is taken as this limit.
 tol_floor <- 0x1p-46
 
-# The rules of the two M-estimators (R/location.R, R/scale.R) take a set of
-# samples prepared once by their caller, robLoc, robScale or the blocks of
-# robLocScale, as a list of
-#   xs    the samples: bare doubles without NA, one value or more each
-#   n     their sizes
-#   mu    their medians, or the location given to robScale
-#   d     their raw MADs about mu (the median absolute deviation, constant 1)
-#   ties  for the scale: how many values of each equal mu
-# so that a caller with both estimates of many groups works these out once.
-
 # x as the entry points take it: a bare double vector (dims, names and other
 # attributes dropped) of at most .Machine$integer.max values, the most an
 # entry point takes.  Integer and logical x are numbers; anything else is

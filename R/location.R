@@ -5,11 +5,10 @@
 # Per sample, in this order:
 # - an infinite median (half or more of the values infinite on one side)
 #   is the estimate, and NaN where -Inf and Inf meet in the middle;
-# - with the MAD as scale: fewer than 4 values give the median (the MAD is
-#   no scale to hold fixed there: one outlier among 3 carries the
-#   M-estimate far past the median, inst/scripts/small-n.R); so does a raw
-#   MAD of 0 (more than half of the values tie) or an infinite one from half
-#   or more infinite values: there is no scale to iterate with;
+# - with the MAD as scale: fewer than m_least_n values give the median
+#   (R/samples.R); so does a raw MAD of 0 (more than half of the values
+#   tie) or an infinite one from half or more infinite values: there is no
+#   scale to iterate with;
 # - a scale outside the moderate window is solved on x / 2^e (R/rescale.R);
 # - every other sample runs the native iteration from its median, and one
 #   more pass, or an evaluation in R, certifies where it ended (below).
@@ -35,7 +34,19 @@ psi_B <- 0.413241928283814
 # units of x: a quarter of tol times the scale, so that what is left of the
 # distance to the root is within tol for contraction factors up to 0.8, and
 # never below what a step can still change in mu.
-loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + 0x1p-51 * abs(mu)
+loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + resolution * abs(mu)
+
+# Whether one more native pass from est, with scale s, moves it by tol * s
+# at most: the check of the iteration with the MAD as scale.
+loc_pass_checks <- function(x, est, s, tol)
+    abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= tol * s
+
+# Whether the equation evaluated in R changes sign within tol * s either
+# side of est: the check of the iteration with a given scale.
+loc_sign_checks <- function(x, est, s, tol) {
+    h <- tol * s + resolution * abs(est)
+    accurate_psi(x, est - h, s) >= 0 && accurate_psi(x, est + h, s) <= 0
+}
 
 # Where the check fails: the engine of R/solve.R, on the evaluation in R,
 # from m in units of the scale, u = (loc - m) / s.  A native pass steps by
@@ -45,98 +56,84 @@ location_search <- function(x, m, s, maxit, tol) {
     nB <- length(x) * psi_B
     f <- function(u, i) accurate_psi(x, m + u * s, s) / nB
     # tol in units of the scale, or the resolution of doubles near m
-    r <- find_roots(f, 0, 1, tol + 0x1p-51 * abs(m) / s, maxit)
+    r <- find_roots(f, 0, 1, tol + resolution * abs(m) / s, maxit)
     list(loc = if (is.nan(r$root)) m else m + r$root * s, certified = r$certified)
 }
 
-# The locations of a set of samples (R/front.R), from their medians; scale:
-# NULL for the MAD, else the given scale (single samples).  maxit and tol as
-# the user gave them, tol no smaller than tol_floor.  check: whether the
-# common case takes the pass that checks its iteration (below).  Returns
-# list(loc, certified), certified FALSE where maxit stopped the search short
-# of tol.
+# The locations of a set of prepared samples (R/samples.R), from their
+# medians; scale: NULL for the MAD, else the given scale (single samples).
+# maxit and tol as the user gave them, tol no smaller than tol_floor.
+# check: whether the common case takes the pass that checks its iteration
+# (below).  Returns list(loc, certified), certified FALSE where maxit
+# stopped the search short of tol.
 #
-# The common case, 4 values or more and a MAD in the moderate window, runs
-# the native iteration at once; every other goes through location_case()
-# first, and a given scale to the same iteration on x / 2^e.  Of maxit
-# native passes the iteration has maxit - 1, and one more checks it.
+# The common case, m_least_n values or more and a MAD in the moderate
+# window, runs the native iteration at once; every other goes through
+# location_case() first, and a given scale to the same iteration on
+# x / 2^e.  Of maxit native passes the iteration has maxit - 1, and one
+# more checks it.  robLoc's common case is this one, inline
+# (R/estimators.R).
 location_estimates <- function(samples, scale, maxit, tol, call, check = TRUE) {
-    xs <- samples$xs
-    mu <- samples$mu
-    given <- !is.null(scale)
-    s <- if (given) rep(scale, length(xs)) else samples$d * mad_constant
-    solve <- !given & samples$n >= 4L & s > moderate_min & s < moderate_max
-    solve <- solve & !is.na(solve)
-    loc <- mu
-    e <- numeric(length(xs))   # the power of two each sample is solved at
-    # The pass that checks the iteration, or the evaluation in R for a given
-    # scale: where asked, and always for the samples of the other cases.
-    checked <- rep(check, length(xs))
-    for (k in which(!solve)) {
-        r <- location_case(samples, k, scale, call)
-        if (is.null(r$x)) {
-            loc[k] <- r$value
-        } else {
-            xs[[k]] <- r$x
-            mu[k] <- r$mu
-            s[k] <- r$s
-            e[k] <- r$e
-            solve[k] <- TRUE
-            checked[k] <- TRUE
-        }
-    }
+    scale_given <- !is.null(scale)
+    s <- if (scale_given) rep(scale, length(samples$xs)) else samples$d * mad_constant
+    common <- !scale_given & samples$n >= m_least_n & moderate(s)
+    r <- m_estimates(samples, samples$mu, s, common,
+                     function(k) location_case(samples, k, scale, call),
+                     function(k, xs, mu, s, cased)
+                         location_solve(xs, mu, s, scale_given, samples$mu[k], check | cased, maxit, tol))
+    list(loc = r$value, certified = r$certified)
+}
+
+# Step 3 for the location: the native iteration on samples xs from their
+# medians mu with scales s, all in the moderate window, checked where
+# `checked` (below), and finished by location_search where the check fails.
+# median: the medians of the samples as given, the estimate where maxit is
+# 0.  Returns list(value, certified, back), back FALSE where the value is
+# not one in the window.
+location_solve <- function(xs, mu, s, scale_given, median, checked, maxit, tol) {
     certified <- rep(TRUE, length(xs))
-    if (maxit < 1L) return(list(loc = loc, certified = certified))
-    k <- which(solve)
+    if (maxit < 1L) return(list(value = median, certified = certified, back = !certified))
     passes <- maxit - 1L
     step_tol <- loc_step_tol(tol, s, mu)
-    for (j in k) loc[j] <- .Call(C_robLoc_c, xs[[j]], mu[j], s[j], passes, step_tol[j])
+    loc <- mu
+    for (j in seq_along(xs)) loc[j] <- .Call(C_robLoc_c, xs[[j]], mu[j], s[j], passes, step_tol[j])
     # A given scale more than 2^2000 times below the spread of x leaves
     # (x - mu) / scale undefined for some value; the sign of every deviation
     # is all that counts then, and the median balances them.
-    undefined <- given & is.nan(loc)
-    loc[undefined] <- samples$mu[undefined]
-    checked <- checked & solve & !undefined
-    for (j in which(checked)) {
-        est <- loc[j]
-        ok <- if (given) {
-            h <- tol * s[j] + 0x1p-51 * abs(est)
-            accurate_psi(xs[[j]], est - h, s[j]) >= 0 && accurate_psi(xs[[j]], est + h, s[j]) <= 0
-        } else {
-            abs(.Call(C_robLoc_c, xs[[j]], est, s[j], 1L, -1) - est) <= tol * s[j]
-        }
+    undefined <- scale_given & is.nan(loc)
+    loc[undefined] <- median[undefined]
+    for (j in which(checked & !undefined)) {
+        ok <- if (scale_given) loc_sign_checks(xs[[j]], loc[j], s[j], tol)
+              else loc_pass_checks(xs[[j]], loc[j], s[j], tol)
         if (!ok) {
-            r <- location_search(xs[[j]], est, s[j], maxit, tol)
+            r <- location_search(xs[[j]], loc[j], s[j], maxit, tol)
             loc[j] <- r$loc
             certified[j] <- r$certified
         }
     }
-    far <- e != 0 & !undefined
-    if (any(far)) loc[far] <- times_pow2(loc[far], e[far])
-    list(loc = loc, certified = certified)
+    list(value = loc, certified = certified, back = !undefined)
 }
 
-# Every case of sample k of a set other than the common one: list(value)
-# where the case settles the estimate, else the sample to solve at a
-# moderate scale, list(x, mu, s, e): x / 2^e, its median and scale.
+# Every case of sample k of a set other than the common one: list(value, e)
+# where the case settles the estimate, else the sample to solve in the
+# moderate window, list(x, mu, s, e): x / 2^e, its median and scale.
 location_case <- function(samples, k, scale, call) {
     x <- samples$xs[[k]]
     n <- samples$n[k]
     mu <- samples$mu[k]
     d <- samples$d[k]
-    if (!is.finite(mu)) return(list(value = mu))
+    if (!is.finite(mu)) return(list(value = mu, e = 0))
     if (is.null(scale)) {
-        if (n < 4L) return(list(value = mu))
+        if (n < m_least_n) return(list(value = mu, e = 0))
         if (is.nan(d)) fail_native(call)
-        if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = mu))
+        if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = mu, e = 0))
         return(moderate_sample(x, mu, d, FALSE))
     }
     if (moderate(scale)) return(list(x = x, mu = mu, s = scale, e = 0))
     # a given scale: the power of two from it, kept large enough that no
     # finite value of x overflows
     e <- pow2_exponent(scale, x, mu, NULL, limit = TRUE)
-    x <- times_pow2(x, -e)
-    list(x = x, mu = .Call(C_median_c, x), s = times_pow2(scale, -e), e = e)
+    c(into_window(x, mu, e, FALSE), s = times_pow2(scale, -e), e = e)
 }
 
 # sum(psi((x - m) / s)), psi(u) = tanh(u / 2), with every psi near +-1 taken

@@ -9,15 +9,20 @@
 # times 2^k.
 
 # The moderate window, and whether scales s lie in it (FALSE for NA).
-# Vectorised.  (The estimators' common cases test s > moderate_min & s <
-# moderate_max inline: a call costs a sizeable share of robLoc on ten
-# values.)
+# Vectorised.  (robLoc's common case tests s > moderate_min && s <
+# moderate_max inline, R/estimators.R: a call costs a sizeable share of
+# robLoc on ten values.)
 moderate_min <- 0x1p-900
 moderate_max <- 0x1p900
 moderate <- function(s) {
     ok <- s > moderate_min & s < moderate_max
     !is.na(ok) & ok
 }
+
+# The resolution of doubles near a value m is resolution * abs(m): at most
+# twice the spacing of doubles there.  A step or a bracket in the units of x
+# below it cannot move or resolve an estimate near m.
+resolution <- 0x1p-51
 
 # The power of two e that brings the spread s of x about mu near 1, for
 # x / 2^e.  spread(x, mu) is the raw statistic that gave s (its constant
@@ -41,15 +46,23 @@ times_pow2 <- function(x, e) {
     x * 2^half * 2^(e - half)
 }
 
-# Sample x with raw MAD d about mu, outside the moderate window, as the
-# estimators solve it: list(x, mu, s, e), x / 2^e with its location (the
-# median of x / 2^e, or the given location mu scaled with it) and its MAD
-# there, in the window.
-moderate_sample <- function(x, mu, d, given) {
-    e <- pow2_exponent(d, x, mu, raw_mad)
+# Bringing sample x into the window: x / 2^e, with its location there,
+# list(x, mu): the median of x / 2^e, or the given location mu scaled with
+# it (loc_given = TRUE).  An estimate v made there is v * 2^e for x:
+# times_pow2(v, e), which the estimators' skeleton applies once
+# (m_estimates, R/samples.R).
+into_window <- function(x, mu, e, loc_given) {
     x <- times_pow2(x, -e)
-    mu <- if (given) times_pow2(mu, -e) else .Call(C_median_c, x)
-    list(x = x, mu = mu, s = .Call(C_mad_c, x, mu, 1) * mad_constant, e = e)
+    list(x = x, mu = if (loc_given) times_pow2(mu, -e) else .Call(C_median_c, x))
+}
+
+# Sample x with raw MAD d about mu, outside the moderate window, as the
+# estimators solve it: list(x, mu, s, e), x / 2^e with its location (as
+# into_window gives it) and its MAD there, in the window.
+moderate_sample <- function(x, mu, d, loc_given) {
+    e <- pow2_exponent(d, x, mu, raw_mad)
+    w <- into_window(x, mu, e, loc_given)
+    list(x = w$x, mu = w$mu, s = .Call(C_mad_c, w$x, w$mu, 1) * mad_constant, e = e)
 }
 
 # The raw MAD and ADM (constant 1) of x about mu, as pow2_exponent takes them.

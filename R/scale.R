@@ -3,7 +3,8 @@
 #
 # Per sample, in this order:
 # - about the median: an infinite median (half or more of the values
-#   infinite on one side) gives NaN; fewer than 4 values give the ADM;
+#   infinite on one side) gives NaN; fewer than m_least_n values
+#   (R/samples.R) give the ADM;
 # - a raw MAD of 0 (more than half of the values at the location) gives 0,
 #   an infinite one from half or more infinite values gives Inf: the
 #   equation has no positive root, and these are its limits;
@@ -33,66 +34,44 @@ scale_bend <- 0.16
 # rounding, and leaves the root unresolved there.
 rounding <- 16 * .Machine$double.eps
 
-# The scales of a set of samples (R/front.R) about mu: their medians, or
-# the given location (given = TRUE).  maxit and tol as the user gave them,
-# tol no smaller than tol_floor.  Returns list(scale, certified), certified
-# FALSE where maxit stopped the search short of tol.
-scale_estimates <- function(samples, given, maxit, tol, call) {
-    xs <- samples$xs
+# The scales of a set of prepared samples (R/samples.R) about mu: their
+# medians, or the given location (loc_given = TRUE).  maxit and tol as the
+# user gave them, tol no smaller than tol_floor.  Returns list(scale,
+# certified), certified FALSE where maxit stopped the search short of tol.
+scale_estimates <- function(samples, loc_given, maxit, tol, call) {
     n <- samples$n
-    mu <- samples$mu
     s0 <- samples$d * mad_constant
-    ties <- samples$ties
-    solve <- (given | n >= 4L) & s0 > moderate_min & s0 < moderate_max & 2 * ties != n
-    solve <- solve & !is.na(solve)
-    if (maxit > 0L && all(solve)) return(solve_scales(xs, mu, s0, n, maxit, tol))
-    scale <- s0
-    e <- numeric(length(xs))   # the power of two each sample is solved at
-    for (k in which(!solve)) {
-        r <- scale_case(samples, k, given, call)
-        if (is.null(r$x)) {
-            scale[k] <- r$value
-        } else {
-            xs[[k]] <- r$x
-            mu[k] <- r$mu
-            s0[k] <- r$s
-            scale[k] <- r$s
-            e[k] <- r$e
-            solve[k] <- TRUE
-        }
-    }
-    certified <- rep(TRUE, length(xs))
-    if (maxit > 0L && any(solve)) {
-        k <- which(solve)
-        r <- solve_scales(xs[k], mu[k], s0[k], n[k], maxit, tol)
-        scale[k] <- r$scale
-        certified[k] <- r$certified
-    }
-    far <- e != 0
-    if (any(far)) scale[far] <- times_pow2(scale[far], e[far])
-    list(scale = scale, certified = certified)
+    common <- (loc_given | n >= m_least_n) & moderate(s0) & 2 * samples$ties != n
+    common <- common & !is.na(common)
+    r <- m_estimates(samples, s0, s0, common,
+                     function(k) scale_case(samples, k, loc_given, call),
+                     function(k, xs, mu, s, cased)
+                         if (maxit < 1L) list(value = s, certified = rep(TRUE, length(s)))
+                         else solve_scales(xs, mu, s, n[k], maxit, tol))
+    list(scale = r$value, certified = r$certified)
 }
 
-# Every case of sample k of a set other than the common one: list(value)
-# where the case settles the estimate, else the sample to solve at a
-# moderate scale, list(x, mu, s, e): x / 2^e, its location and MAD.
-scale_case <- function(samples, k, given, call) {
+# Every case of sample k of a set other than the common one: list(value, e)
+# where the case settles the estimate (value for x / 2^e), else the sample
+# to solve in the moderate window, list(x, mu, s, e): x / 2^e, its location
+# and MAD.
+scale_case <- function(samples, k, loc_given, call) {
     x <- samples$xs[[k]]
     n <- samples$n[k]
     mu <- samples$mu[k]
     d <- samples$d[k]
-    if (!given) {
-        if (!is.finite(mu)) return(list(value = NaN))
-        # Below 4 values the M-estimate, like the MAD, collapses to 0
-        # whenever two values tie; the ADM is far more efficient there and
+    if (!loc_given) {
+        if (!is.finite(mu)) return(list(value = NaN, e = 0))
+        # Below m_least_n values the M-estimate, like the MAD, collapses to
+        # 0 whenever two values tie; the ADM is far more efficient there and
         # does not (inst/scripts/small-n.R).
-        if (n < 4L) return(list(value = adm_scale(x, mu)))
+        if (n < m_least_n) return(adm_scale(x, mu))
     }
     if (is.nan(d)) fail_native(call)
-    if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = d))
+    if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = d, e = 0))
     r <- if (moderate(d * mad_constant)) list(x = x, mu = mu, s = d * mad_constant, e = 0)
-         else moderate_sample(x, mu, d, given)
-    if (2 * samples$ties[k] == n) return(list(value = times_pow2(r$s, r$e)))
+         else moderate_sample(x, mu, d, loc_given)
+    if (2 * samples$ties[k] == n) return(list(value = r$s, e = r$e))
     r
 }
 
@@ -100,14 +79,16 @@ scale_case <- function(samples, k, given, call) {
 # deviations rather than from half or more of the values being infinite.
 overflowed <- function(x, n) 2 * sum(is.infinite(x)) < n
 
-# The ADM about mu, the scale of fewer than 4 values, worked out at a
-# moderate scale where the sum would overflow or lose bits to subnormal
-# numbers, so that it scales with x to the bit.
+# The ADM about mu, the scale of fewer than m_least_n values, as
+# scale_case gives it, list(value, e): worked out in the moderate window,
+# x / 2^e, where the sum would overflow or lose bits to subnormal numbers,
+# so that it scales with x to the bit.
 adm_scale <- function(x, mu) {
     s <- .Call(C_adm_c, x, mu, adm_constant)
-    if (!(s > 0) || moderate(s) || (s == Inf && any(is.infinite(x)))) return(s)
+    if (!(s > 0) || moderate(s) || (s == Inf && any(is.infinite(x)))) return(list(value = s, e = 0))
     e <- pow2_exponent(s, x, mu, raw_adm)
-    times_pow2(.Call(C_adm_c, times_pow2(x, -e), times_pow2(mu, -e), adm_constant), e)
+    w <- into_window(x, mu, e, TRUE)
+    list(value = .Call(C_adm_c, w$x, w$mu, adm_constant), e = e)
 }
 
 # The roots of the scale equations of samples xs about mu, from their MADs
@@ -115,9 +96,9 @@ adm_scale <- function(x, mu) {
 # that x * 2^k gives the same t, bit for bit; one evaluation is one native
 # pass, log(v(S)).  Where the native sums are too flat to resolve the root
 # (a near tie of the middle values), the search goes on with the evaluation
-# in R, accurate_rho.  Returns list(scale, certified).
+# in R, accurate_rho.  Returns list(value, certified).
 solve_scales <- function(xs, mu, s0, n, maxit, tol) {
-    passes <- if (length(xs) == 1L) {
+    native_eq <- if (length(xs) == 1L) {
         # one sample: nothing to index
         x <- xs[[1L]]
         function(t, i) {
@@ -145,23 +126,24 @@ solve_scales <- function(xs, mu, s0, n, maxit, tol) {
     # log1p(tol) keeps the relative error within tol.  (Beyond a factor of 2
     # a bracket says no more, and the passes could overflow.)
     w <- if (tol < 1) log1p(tol) else log(2)
-    r <- find_roots(passes, 0 * s0, scale_slope, w, maxit, flat = rounding * n / w, bend = scale_bend)
+    r <- find_roots(native_eq, 0 * s0, scale_slope, w, maxit, min_slope = rounding * n / w,
+                    bend = scale_bend)
     if (any(r$flat)) {
-        flat <- which(r$flat)
-        accurate <- function(t, i) {
+        unresolved <- which(r$flat)
+        accurate_eq <- function(t, i) {
             v <- t
             for (k in seq_along(i)) {
-                j <- flat[i[k]]
+                j <- unresolved[i[k]]
                 v[k] <- accurate_rho(xs[[j]], mu[j], s0[j] * exp(t[k])) / n[j]
             }
             v
         }
-        a <- find_roots(accurate, r$root[flat], scale_slope, w, maxit)
+        a <- find_roots(accurate_eq, r$root[unresolved], scale_slope, w, maxit)
         found <- !is.nan(a$root)
-        r$root[flat[found]] <- a$root[found]
-        r$certified[flat] <- a$certified
+        r$root[unresolved[found]] <- a$root[found]
+        r$certified[unresolved] <- a$certified
     }
-    list(scale = s0 * exp(r$root), certified = r$certified)
+    list(value = s0 * exp(r$root), certified = r$certified)
 }
 
 # n * (mean(rho((x - loc) / S)) - 1/2), rho(u) = tanh(u / (2c))^2, with every

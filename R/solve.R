@@ -12,11 +12,10 @@
 # the last three points (on the second round, through the last two and the
 # caller's guess of its bend; on the first, the caller's guess of the
 # slope), which converge faster than a secant and take no evaluation of the
-# derivative.  A root is returned as
-# certified only once two evaluations of opposite sign no more than tol
-# apart enclose it and the estimate: once a step lands within tol of the
-# last point, the next point goes tol past that point, just beyond the
-# estimate, and a change of sign there closes the bracket with that one
+# derivative.  A root is returned as certified only once two evaluations
+# of opposite sign no more than a given width apart enclose it and the
+# estimate: once a step lands within that width of the last point, the next
+# point goes the width past that point, just beyond the estimate, and a change of sign there closes the bracket with that one
 # evaluation.
 #
 # Safeguards, for equations far from the normal case: a step may grow at
@@ -28,109 +27,113 @@
 
 # f(t, i): the values of the equations i (indices into the problems) at the
 # points t.  t: a first point of each; slope: a guess of -f' there (one
-# number or one each); tol: the width of a certifying bracket (one number
-# or one each); budget: the most evaluations of each equation; flat: the
-# least slope that an evaluation resolves (0: any); bend: a guess of -f''/2,
-# for the second round.  Returns a list of
+# number or one each); width: the width of a certifying bracket (one number
+# or one each); budget: the most evaluations of each equation; min_slope:
+# the least slope that an evaluation resolves (0: any); bend: a guess of
+# -f''/2, for the second round.  Returns a list of
 #   root       the estimates (where not certified, the last one)
-#   certified  whether a bracket within tol encloses the root and estimate
+#   certified  whether a bracket within width encloses the root and estimate
 #   flat       whether the equation left the rounds with a slope below
-#              `flat`, or an evaluation that was NaN
-find_roots <- function(f, t, slope, tol, budget, flat = 0, bend = 0) {
+#              min_slope, or an evaluation that was NaN
+find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     root <- t
     certified <- logical(length(t))
-    left_flat <- certified
-    if (budget < 1L) return(list(root = root, certified = certified, flat = left_flat))
+    flat <- certified
+    if (budget < 1L) return(list(root = root, certified = certified, flat = flat))
     i <- seq_along(t)          # the equations still searched
     ft <- f(t, i)
     step <- ft / slope
+    close_in <- 0.75 * width
+    prev_t <- at <- t          # the point before t, and the next
+    fa <- ft
+    prev_secant <- secant <- slope   # the slope between them
+    # Keeps the equations `keep` of those still searched, in every vector of
+    # one value per equation (a number shared by all stays as it is).
+    drop_others <- function(keep) {
+        i <<- i[keep]; t <<- t[keep]; ft <<- ft[keep]; step <<- step[keep]
+        at <<- at[keep]; fa <<- fa[keep]; prev_t <<- prev_t[keep]
+        if (length(secant) > 1L) secant <<- secant[keep]
+        if (length(prev_secant) > 1L) prev_secant <<- prev_secant[keep]
+        if (length(width) > 1L) {
+            width <<- width[keep]
+            close_in <<- close_in[keep]
+        }
+        if (length(min_slope) > 1L) min_slope <<- min_slope[keep]
+    }
     if (anyNA(step)) {
         # NaN where the search would start: nothing to search
-        left_flat <- is.na(step)
-        if (all(left_flat)) return(list(root = root, certified = certified, flat = left_flat))
-        keep <- !left_flat
-        i <- i[keep]; t <- t[keep]; ft <- ft[keep]; step <- step[keep]
-        if (length(tol) > 1L) tol <- tol[keep]
-        if (length(flat) > 1L) flat <- flat[keep]
-        if (length(slope) > 1L) slope <- slope[keep]
+        flat <- is.na(step)
+        if (all(flat)) return(list(root = root, certified = certified, flat = flat))
+        drop_others(!flat)
     }
-    close_in <- 0.75 * tol
-    prev_t <- t                # the point before t
-    prev_s <- slope            # the slope between them
     for (evaluation in seq_len(budget - 1L)) {
         est <- t + step
-        # Within tol of the last point: go tol past it, beyond the estimate,
-        # where a change of sign certifies.  (A zero takes one evaluation
-        # more: its step is 0, and the next point is the zero again.)
+        # Within width of the last point: go width past it, beyond the
+        # estimate, where a change of sign certifies.  (A zero takes one
+        # evaluation more: its step is 0, and the next point is the zero
+        # again.)
         near <- abs(step) <= close_in
         closing <- any(near)
-        at <- if (closing) est + near * (sign(step) * tol - step) else est
+        at <- if (closing) est + near * (sign(step) * width - step) else est
         fa <- f(at, i)
         dt <- at - t
-        s <- (ft - fa) / dt
-        d <- if (evaluation > 1L) s + (s - prev_s) * dt / (at - prev_t) else s + bend * dt
+        secant <- (ft - fa) / dt
+        d <- if (evaluation > 1L) secant + (secant - prev_secant) * dt / (at - prev_t)
+             else secant + bend * dt
         step <- fa / d
         # In the rounds of a search that goes well, the steps shrink.
         ok <- abs(step) <= abs(dt)
         if (closing || anyNA(ok) || !all(ok)) {
-            # Certified: a change of sign within tol of the last point, on a
-            # slope that the evaluations resolve (or a zero found on such a
-            # slope, whose step of 0 made it its own next point).
-            resolved <- s >= flat | (ft == 0 & prev_s >= flat)
+            # Certified: a change of sign within width of the last point, on
+            # a slope that the evaluations resolve (or a zero found on such
+            # a slope, whose step of 0 made it its own next point).
+            resolved <- secant >= min_slope | (ft == 0 & prev_secant >= min_slope)
             resolved <- resolved & !is.na(resolved)
             done <- near & !(fa * ft > 0) & resolved
             done <- done & !is.na(done)
             if (all(done)) {
                 root[i] <- est
                 certified[i] <- TRUE
-                return(list(root = root, certified = certified, flat = left_flat))
+                return(list(root = root, certified = certified, flat = flat))
             }
             root[i[done]] <- est[done]
             certified[i[done]] <- TRUE
             fix <- !(ok | done)
             fix <- fix & !is.na(fix)
-            if (any(fix)) step <- safe_steps(step, fix, t, ft, at, fa, s)
+            if (any(fix)) step <- safe_steps(step, fix, t, ft, at, fa, secant)
             # Without a resolved secant slope, or with a NaN, an equation
             # leaves as flat.
             out <- !done & (!resolved | is.na(step))
             root[i[out]] <- at[out]
-            left_flat[i[out]] <- TRUE
+            flat[i[out]] <- TRUE
             keep <- !(done | out)
-            if (!all(keep)) {
-                if (!any(keep)) return(list(root = root, certified = certified, flat = left_flat))
-                i <- i[keep]; at <- at[keep]; fa <- fa[keep]; s <- s[keep]; step <- step[keep]
-                t <- t[keep]
-                if (length(tol) > 1L) {
-                    tol <- tol[keep]
-                    close_in <- close_in[keep]
-                }
-                if (length(flat) > 1L) flat <- flat[keep]
-            }
+            if (!any(keep)) return(list(root = root, certified = certified, flat = flat))
+            if (!all(keep)) drop_others(keep)
         }
         prev_t <- t
-        prev_s <- s
+        prev_secant <- secant
         t <- at
         ft <- fa
     }
     # maxit ran out
     root[i] <- t + step
-    list(root = root, certified = certified, flat = left_flat)
+    list(root = root, certified = certified, flat = flat)
 }
 
 # The steps of the equations `fix`, whose rounds went wrong, from t (value
-# ft) and at (value fa) with secant slope s between them: the secant's step
-# where the parabola's slope is unresolved; where that step still grows,
-# the midpoint of t and at where they hold the root, and otherwise at most
-# four times the last step, towards the root.
-safe_steps <- function(step, fix, t, ft, at, fa, s) {
+# ft) and at (value fa) with secant slope `secant` between them: the
+# secant's step where the parabola's slope is unresolved; where that step
+# still grows, the midpoint of t and at where they hold the root, and
+# otherwise at most four times the last step, towards the root.
+safe_steps <- function(step, fix, t, ft, at, fa, secant) {
     last <- abs(at - t)
-    step[fix] <- (fa / s)[fix]
+    step[fix] <- (fa / secant)[fix]
     grows <- fix & !(abs(step) <= last)
     grows <- grows & !is.na(grows)
     across <- grows & fa * ft < 0
     step[across] <- (0.5 * (t - at))[across]
-    far <- fix & !across & !(abs(step) <= 4 * last)
-    far <- far & !is.na(far)
-    step[far] <- (sign(fa) * 4 * last)[far]
+    overlong <- fix & !across & !(abs(step) <= 4 * last)
+    overlong <- overlong & !is.na(overlong)
+    step[overlong] <- (sign(fa) * 4 * last)[overlong]
     step
 }

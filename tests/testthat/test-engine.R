@@ -75,9 +75,9 @@ test_that("the engine brackets known roots within tol, each equation on its own"
             expect_identical(one$root, got$root[k], label = paste("equation", k, "tol", tol))
         }
     }
-    # NaN leaves as flat; a slope below `flat` too, with its last point
+    # NaN leaves as flat; a slope below `min_slope` too, with its last point
     g <- function(t, i) ifelse(i == 1L, NaN, 1e-20 * (1 - t))
-    got <- ostiv:::find_roots(g, c(0, 0), 1, 1e-8, 50L, flat = 1e-12)
+    got <- ostiv:::find_roots(g, c(0, 0), 1, 1e-8, 50L, min_slope = 1e-12)
     expect_identical(got$flat, c(TRUE, TRUE))
     expect_identical(got$certified, c(FALSE, FALSE))
     # the budget counts every evaluation

@@ -1,0 +1,79 @@
+# What the two M-estimators share: the samples as their rules take them,
+# and the steps those rules run in.
+
+# The least number of values for an M-estimate about the median.  Below it
+# the MAD is no scale to hold fixed, and one outlier among 3 carries the
+# M-estimate far past the median (inst/scripts/small-n.R): robLoc gives the
+# median there, robScale the ADM.
+m_least_n <- 4L
+
+# The samples that the rules of the two M-estimators (R/location.R,
+# R/scale.R) take, prepared once by their caller, robLoc, robScale or the
+# blocks of robLocScale (R/blocks.R), so that a caller with both estimates
+# of many groups works these out once.  xs: the samples, bare doubles
+# without NA, one value or more each; loc: NULL, or the location given to
+# robScale (single samples).  A list of
+#   xs    the samples
+#   n     their sizes
+#   mu    their medians, or the given location
+#   d     their raw MADs about mu (the median absolute deviation, constant 1)
+#   ties  how many values of each equal mu (for the scale)
+prepared_samples <- function(xs, loc = NULL) {
+    mu <- d <- ties <- numeric(length(xs))
+    for (i in seq_along(xs)) {
+        x <- xs[[i]]
+        m <- if (is.null(loc)) .Call(C_median_c, x) else loc
+        mu[i] <- m
+        d[i] <- .Call(C_mad_c, x, m, 1)
+        ties[i] <- sum(x == m)
+    }
+    list(xs = xs, n = lengths(xs, use.names = FALSE), mu = mu, d = d, ties = ties)
+}
+
+# The steps of both estimators' rules, on a set of prepared samples:
+# 1. mark the common case: the samples solved as they are (common);
+# 2. settle or rescale each other case: case(k) gives list(value, e) where
+#    its rule settles sample k (value for x / 2^e; e is 0 but where the
+#    value was worked out in the window), else the sample brought into the
+#    moderate window, list(x, mu, s, e): x / 2^e, its location and scale;
+# 3. solve: solve(k, xs, mu, s, cased) gives list(value, certified, back)
+#    for the samples k, xs their values (of those rescaled, in the window),
+#    mu their locations and s their scales there; cased tells which went
+#    through case(); back, which values are in the window (NULL: all);
+# 4. scale back: every value worked out in the window is times 2^e.
+# start: the value of every sample before the steps (the median, or the
+# MAD); s: the scale of each, before case().  Returns list(value,
+# certified), and more that solve() gives where every sample is common.
+m_estimates <- function(samples, start, s, common, case, solve) {
+    xs <- samples$xs
+    if (all(common)) {
+        return(solve(seq_along(xs), xs, samples$mu, s, logical(length(xs))))
+    }
+    mu <- samples$mu
+    value <- start
+    e <- numeric(length(xs))   # the power of two each value is worked out at
+    solved <- common
+    for (k in which(!common)) {
+        r <- case(k)
+        e[k] <- r$e
+        if (is.null(r$x)) {
+            value[k] <- r$value
+        } else {
+            xs[[k]] <- r$x
+            mu[k] <- r$mu
+            s[k] <- r$s
+            solved[k] <- TRUE
+        }
+    }
+    certified <- rep(TRUE, length(xs))
+    k <- which(solved)
+    if (length(k)) {
+        r <- solve(k, xs[k], mu[k], s[k], !common[k])
+        value[k] <- r$value
+        certified[k] <- r$certified
+        if (!is.null(r$back)) e[k[!r$back]] <- 0
+    }
+    rescaled <- e != 0
+    if (any(rescaled)) value[rescaled] <- times_pow2(value[rescaled], e[rescaled])
+    list(value = value, certified = certified)
+}
