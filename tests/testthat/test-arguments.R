@@ -125,6 +125,19 @@ test_that("scalar arguments may be integer, named or whole doubles", {
                      robLoc(x, maxit = 1000L))
 })
 
+test_that("tol left out is the default that each signature shows", {
+    # The estimators take a copy worked out once, not the expression in their
+    # signature: the two must not drift apart.
+    x <- c(-3.1, 0.2, 0.9, 1.4, 2.2, 8.5, 0.05)
+    for (f in c("robLoc", "robScale", "robLocScale")) {
+        fun <- get(f, asNamespace("ostiv"))
+        if (f == "robLocScale") fun <- getS3method("robLocScale", "default")
+        shown <- eval(formals(fun)$tol)
+        expect_identical(shown, ostiv:::default_tol, label = f)
+        expect_identical(fun(x, tol = shown), fun(x), label = f)
+    }
+})
+
 test_that("errors are classed conditions that carry the user's call", {
     long <- 1:2^31
     calls <- list(
