@@ -7,6 +7,7 @@
 # make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks, a Slurm job's cost too; writes BENCHMARKS.md and its plot
+# make roots  how close robLoc and robScale come to their roots (tools/roots.R)
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
 #             (make simulate REPLICATES=n for another number of samples per n)
 # make guide  renders the vignette to build/guide and the README's figure
@@ -27,7 +28,7 @@ LIB =
 # REPLICATES adds blocks to a smaller one.
 REPLICATES = 50000
 
-.PHONY: all demo check quick bench simulate guide site deps-check check-native check-package \
+.PHONY: all demo check quick bench roots simulate guide site deps-check check-native check-package \
         check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm fuzz-long \
         clean
 
@@ -84,6 +85,15 @@ fuzz-long: deps-check
 bench:
 	tools/install-deps bench
 	tools/bench $(BUILD)
+
+# The evidence the location's rule rests on: its iteration ends within tol
+# of the 256-bit root on every sample tried (R/location.R).
+roots:
+	tools/install-deps guide
+	mkdir -p $(BUILD)/roots/lib
+	R CMD INSTALL -l $(BUILD)/roots/lib . >$(BUILD)/roots/install.log 2>&1 || \
+	    { cat $(BUILD)/roots/install.log; exit 1; }
+	R_LIBS=$(BUILD)/roots/lib Rscript tools/roots.R
 
 simulate:
 	tools/install-deps simulate
