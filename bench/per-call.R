@@ -93,23 +93,31 @@ rows <- lapply(split(all, factor(key, levels = unique(key))), function(d)
     data.frame(section = d$section[1], n = d$n[1], fun = d$fun[1],
                seconds = median(d$seconds), iterations = sum(d$iterations)))
 
-# Grouped workload: one estimate per group of 6 values, over 10,000 groups.
-# Each run takes tens to hundreds of milliseconds, long enough for other
-# processes on a shared machine to take turns: so the two workloads alternate
-# and each is timed by the CPU time of this process, median of 7 runs.
+# Grouped workloads: one estimate per group over 10,000 groups.  Each run
+# takes tens to hundreds of milliseconds, long enough for other processes on
+# a shared machine to take turns: so the workloads alternate and each is
+# timed by the CPU time of this process, median of 7 runs.
+grouped_rows <- function(section, n, workloads) {
+    cpu <- matrix(NA_real_, 7, length(workloads), dimnames = list(NULL, names(workloads)))
+    for (f in workloads) f()  # warm up
+    for (i in seq_len(nrow(cpu)))
+        for (f in names(workloads))
+            cpu[i, f] <- as.numeric(bench::system_time(workloads[[f]]())[["process"]])
+    message(sprintf("%-9s done", section))
+    data.frame(section = section, n = n, fun = names(workloads),
+               seconds = apply(cpu, 2, median), iterations = nrow(cpu))
+}
+# Groups of 6 values, split beforehand.
 groups <- split(rnorm(6e4), rep(seq_len(1e4), each = 6))
-grouped <- list(
+rows[[length(rows) + 1]] <- grouped_rows("grouped", 6, list(
     "ostiv::robLoc" = function() vapply(groups, robLoc, numeric(1)),
-    "stats::median" = function() vapply(groups, stats::median, numeric(1)))
-cpu <- matrix(NA_real_, 7, length(grouped), dimnames = list(NULL, names(grouped)))
-for (f in grouped) f()  # warm up
-for (i in seq_len(nrow(cpu)))
-    for (f in names(grouped))
-        cpu[i, f] <- as.numeric(bench::system_time(grouped[[f]]())[["process"]])
-rows[[length(rows) + 1]] <- data.frame(section = "grouped", n = 6, fun = names(grouped),
-                                       seconds = apply(cpu, 2, median),
-                                       iterations = nrow(cpu))
-message("grouped   done")
+    "stats::median" = function() vapply(groups, stats::median, numeric(1))))
+# The idiom as users write it, split included, on groups of 10 values.
+y <- rnorm(1e5)
+g <- rep(seq_len(1e4), each = 10)
+rows[[length(rows) + 1]] <- grouped_rows("split", 10, list(
+    "ostiv::robLoc" = function() vapply(split(y, g), robLoc, 0),
+    "stats::median" = function() vapply(split(y, g), stats::median, 0)))
 
 # One sample as a data frame: robLocScale(x), the j of a data.table or the
 # summarise() of dplyr per group, against the two estimators it stands for,

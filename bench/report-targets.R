@@ -149,6 +149,8 @@ targets <- rbind(
            time_of("madn", "ostiv::madn", 10) / time_of("madn", "stats::mad", 10), 0.1),
     target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
            time_of("grouped", "ostiv::robLoc", 6) / time_of("grouped", "stats::median", 6), 0.2),
+    target("`vapply(split(y, g), robLoc, 0)` ÷ the same with `median`, 10,000 groups of 10",
+           time_of("split", "ostiv::robLoc", 10) / time_of("split", "stats::median", 10), 0.2),
     target("`robLocScale` ÷ the two `vapply(split())` calls (`robLoc`, `robScale`), 10^5 groups of 6",
            grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
     target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
