@@ -87,23 +87,15 @@ shapes <- data.frame(groups = c(1e5, 1e5, 1e4) * scale_groups, size = c(6L, 10L,
 # passes is counted on the same groups, with robLocScale's own code run
 # against a .Call that counts them.
 ns <- asNamespace("ostiv")
-# The native scale passes that run(<the package's functions>) makes.
+# The native scale passes that run(<the package's functions>) makes, counted
+# as the tests count them (with_counted_calls).
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])),
+                 "..", "tests", "testthat", "helper-calls.R"))
 scale_passes <- function(run) {
-    counting <- new.env(parent = ns)
-    counting$passes <- 0
-    counting$counted <- ns$C_robScale_c
-    counting$.Call <- function(.NAME, ...) {
-        if (identical(.NAME, counted)) passes <<- passes + 1
-        base::.Call(.NAME, ...)
-    }
-    environment(counting$.Call) <- counting
-    for (f in ls(ns, all.names = TRUE)) {
-        fun <- get(f, ns)
-        if (is.function(fun) && identical(environment(fun), ns))
-            assign(f, `environment<-`(fun, counting), envir = counting)
-    }
-    run(counting)
-    counting$passes
+    passes <- 0
+    with_counted_calls(run, function(.NAME, args)
+        if (identical(.NAME, ns$C_robScale_c)) passes <<- passes + 1)
+    passes
 }
 bare_calls <- compiler::cmpfun(function(y, g, passes) {
     xs <- split(y, g)

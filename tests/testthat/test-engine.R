@@ -2,33 +2,27 @@
 # maxit judged by counting the native passes that every estimator makes.
 
 # Runs expr with every function of the namespace seeing a .Call that records
-# the native passes it makes: a call of robScale_c counts its maxit
-# argument, as does robLoc_c (an iteration of up to maxit passes).  Returns
-# the passes per routine and sample, keyed by the routine, the sample's
-# first value and its length.
+# the native passes it makes (helper-calls.R): a call of robScale_c counts
+# its maxit argument, as does robLoc_c (an iteration of up to maxit passes).
+# Returns the passes per routine and sample, keyed by the routine, the
+# sample's first value and its length.
 native_passes <- function(expr) {
     ns <- asNamespace("ostiv")
-    env <- new.env(parent = ns)
-    env$passes <- list()
-    env$counted <- list(ns$C_robScale_c, ns$C_robLoc_c)
-    env$.Call <- function(.NAME, ...) {
-        args <- list(...)
+    expr <- substitute(expr)
+    caller <- parent.frame()
+    passes <- list()
+    counted <- list(ns$C_robScale_c, ns$C_robLoc_c)
+    with_counted_calls(function(env) {
+        exported <- mget(getNamespaceExports(ns), envir = env)
+        eval(expr, list2env(exported, parent = caller))
+    }, function(.NAME, args) {
         if (identical(.NAME, counted[[1L]]) || identical(.NAME, counted[[2L]])) {
             x <- args[[1L]]
             key <- sprintf("%d/%a/%d", identical(.NAME, counted[[1L]]), x[1L], length(x))
             passes[[key]] <<- c(passes[[key]], max(args[[4L]], 0L))
         }
-        base::.Call(.NAME, ...)
-    }
-    environment(env$.Call) <- env
-    for (name in ls(ns, all.names = TRUE)) {
-        f <- get(name, envir = ns)
-        if (is.function(f) && identical(environment(f), ns))
-            assign(name, `environment<-`(f, env), envir = env)
-    }
-    exported <- mget(getNamespaceExports(ns), envir = env)
-    eval(substitute(expr), list2env(exported, parent = parent.frame()))
-    vapply(env$passes, sum, 0)
+    })
+    vapply(passes, sum, 0)
 }
 
 test_that("no call makes more passes of a native routine on one sample than maxit", {
