@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "../native/double_bits.h"
 #include "estimators/estimators.h"
 #include "oqs_scan.h"
 #include "sorting/sorting.h"
@@ -36,20 +37,6 @@
 namespace {
 
 typedef std::uint64_t u64;
-
-double fromBits(u64 u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-u64 bitsOf(double v)
-{
-    u64 u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
 
 // splitmix64: the same stream on every machine.
 struct Rng {

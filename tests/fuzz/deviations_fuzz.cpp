@@ -43,18 +43,18 @@ extern "C" void mad_f_fast_math(const double *x, int n, const double *center,
 
 namespace {
 
-using ostiv_fuzz::bits;
+using ostiv_fuzz::bitsOf;
 using ostiv_fuzz::fromBits;
 
 [[noreturn]] void fail(const char *what, const char *build, double got, double want, int n)
 {
     std::fprintf(stderr, "%s (%s, n = %d): %a [%016llx], reference %a [%016llx]\n", what, build,
-                 n, got, static_cast<unsigned long long>(bits(got)), want,
-                 static_cast<unsigned long long>(bits(want)));
+                 n, got, static_cast<unsigned long long>(bitsOf(got)), want,
+                 static_cast<unsigned long long>(bitsOf(want)));
     std::abort();
 }
 
-bool finite(double v) { return (bits(v) & 0x7fffffffffffffffULL) < 0x7ff0000000000000ULL; }
+bool finite(double v) { return (bitsOf(v) & 0x7fffffffffffffffULL) < 0x7ff0000000000000ULL; }
 
 // The median of y as the routine defines it; sorts y with the scans.
 double referenceMedian(std::vector<double> &y)
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         {
             Block y(x);
             b.median(y.p, n, &got);
-            if (bits(got) != bits(refMedian))
+            if (bitsOf(got) != bitsOf(refMedian))
                 fail("median_f_", b.name, got, refMedian, n);
             if (n > 0 && !sameBits(y.p, sortedByScans))
                 fail("median_f_ left the sample otherwise than the scans", b.name, got, refMedian, n);
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         {
             Block y(x);
             b.adm(y.p, n, &center, &constant, &got);
-            if (bits(got) != bits(refAdm))
+            if (bitsOf(got) != bitsOf(refAdm))
                 fail("adm_f_", b.name, got, refAdm, n);
             if (!sameBits(y.p, x))
                 fail("adm_f_ changed the sample", b.name, got, refAdm, n);
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         {
             Block y(x);
             b.mad(y.p, n, &center, &constant, &got);
-            if (bits(got) != bits(refMad))
+            if (bitsOf(got) != bitsOf(refMad))
                 fail("mad_f_", b.name, got, refMad, n);
             if (!sameBits(y.p, x))
                 fail("mad_f_ changed the sample", b.name, got, refMad, n);

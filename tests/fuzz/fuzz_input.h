@@ -13,21 +13,12 @@
 #include <limits>
 #include <vector>
 
+#include "../native/double_bits.h"
+
 namespace ostiv_fuzz {
 
-inline std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
+using ::bitsOf;
+using ::fromBits;
 
 inline double special(unsigned k)
 {

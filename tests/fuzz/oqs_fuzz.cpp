@@ -45,7 +45,7 @@ namespace {
 const int kGuard = 8;
 const std::uint64_t kGuardBits = 0x7ff4deadbeef0000ULL;  // a NaN with a payload
 
-using ostiv_fuzz::bits;
+using ostiv_fuzz::bitsOf;
 
 [[noreturn]] void fail(const char *what, int lo, int hi, int n)
 {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Outside lo..hi (and the guards): every bit as before.
     const int first = kGuard + lo - 1, last = kGuard + hi - 1;  // indices in buf
     for (int i = 0; i < static_cast<int>(buf.size()); i++)
-        if ((hi <= lo || i < first || i > last) && bits(buf[i]) != bits(before[i]))
+        if ((hi <= lo || i < first || i > last) && bitsOf(buf[i]) != bitsOf(before[i]))
             fail("a value outside the range changed", lo, hi, n);
     if (hi <= lo)
         return 0;
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<std::uint64_t> was, now;
     bool nan = false;
     for (int i = first; i <= last; i++) {
-        was.push_back(bits(before[i]));
-        now.push_back(bits(buf[i]));
+        was.push_back(bitsOf(before[i]));
+        now.push_back(bitsOf(buf[i]));
         nan = nan || std::isnan(buf[i]);
     }
     std::sort(was.begin(), was.end());

@@ -19,7 +19,7 @@ using namespace ostiv_test;
 const double kMax = std::numeric_limits<double>::max();
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kUnset = withBits(0x7ff4000000000bad); // no routine stores this
+const double kUnset = fromBits(0x7ff4000000000bad); // no routine stores this
 
 bool isQuietNaN(double v)
 {

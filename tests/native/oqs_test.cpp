@@ -313,7 +313,7 @@ TEST(Oqs, HandlesPositionsNearTheTopOfTheIntRange)
 // A NaN whose payload (and sign) tells it from every other one made here.
 double nanNo(std::uint64_t k, bool negative = false)
 {
-    return withBits((negative ? 0xfff8000000000000ULL : 0x7ff8000000000000ULL) | (k + 1));
+    return fromBits((negative ? 0xfff8000000000000ULL : 0x7ff8000000000000ULL) | (k + 1));
 }
 
 // The inputs that the partition finds hard: ties with the pivot (which stop

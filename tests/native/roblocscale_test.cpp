@@ -52,7 +52,7 @@ Outcome run(Est e, const Vec &x, double mu, double s, int maxit, double tol)
 {
     const double *px = x.empty() ? nullptr : x.data();
     const int n = static_cast<int>(x.size());
-    double result = withBits(0x7ff4000000000bad); // overwritten by every call
+    double result = fromBits(0x7ff4000000000bad); // overwritten by every call
     if (e == Est::Loc) {
         robLoc_f_(px, n, &mu, &s, &maxit, &tol, &result);
         return {result, mu};

@@ -69,7 +69,7 @@ using namespace ostiv_test;
 // mad_f_ under watch; nothing else runs between arming and the call.
 double watchedMad(const Vec &x, double center, double constant, bool refuse)
 {
-    double result = withBits(0x7ff4000000000bad);
+    double result = fromBits(0x7ff4000000000bad);
     account = Account();
     account.watching = true;
     account.failNext = refuse;

@@ -13,23 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "double_bits.h"
+
 namespace ostiv_test {
 
 using Vec = std::vector<double>;
 
-inline std::uint64_t bitsOf(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline double withBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
+using ::bitsOf;
+using ::fromBits;
 
 // "%a" and the raw pattern, which also tells the sign of a zero and the
 // payload of a NaN.
@@ -80,7 +71,7 @@ public:
     static constexpr std::size_t kGuard = 16;
     static constexpr std::uint64_t kGuardBits = 0x7ff4deadbeef0001ULL;
 
-    explicit Guarded(const Vec &v) : n_(v.size()), buf_(v.size() + 2 * kGuard, withBits(kGuardBits))
+    explicit Guarded(const Vec &v) : n_(v.size()), buf_(v.size() + 2 * kGuard, fromBits(kGuardBits))
     {
         std::copy(v.begin(), v.end(), buf_.begin() + kGuard);
     }

@@ -15,26 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "../native/double_bits.h"
 #include "estimators/estimators.h"
 #include "sorting/sorting.h"
 
 namespace {
 
 typedef std::uint64_t u64;
-
-u64 bitsOf(double v)
-{
-    u64 u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double fromBits(u64 u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
 
 // Everything one sample gives: the five estimates, the start values the
 // M-estimators leave behind, and the bits of the array the sort leaves.
