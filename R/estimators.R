@@ -77,12 +77,13 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     if (is.null(x)) return(NA_real_)
     if (is.null(scale)) {
         # location_estimates()'s common case (R/location.R), inline, as it
-        # settles it: going through it would cost a sizeable share of robLoc
-        # on ten values.
+        # settles it: going through it, or calling moderate() and
+        # loc_step_tol() (inline here too), would cost a sizeable share of
+        # robLoc on ten values.
         mu <- .Call(C_median_c, x)
         s <- .Call(C_mad_c, x, mu, 1) * mad_constant
         if (length(x) >= m_least_n && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
-            est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
+            est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + resolution * abs(mu))
             if (missing(maxit) || loc_pass_checks(x, est, s, tol)) return(est)
             r <- location_search(x, est, s, maxit, tol)
             if (!r$certified) warn_maxit("robLoc", maxit, sys.call())

@@ -33,7 +33,8 @@ psi_B <- 0.413241928283814
 # The native location iteration stops once a step is within this, in the
 # units of x: a quarter of tol times the scale, so that what is left of the
 # distance to the root is within tol for contraction factors up to 0.8, and
-# never below what a step can still change in mu.
+# never below what a step can still change in mu.  (robLoc's common case,
+# R/estimators.R, writes it inline.)
 loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + resolution * abs(mu)
 
 # Whether one more native pass from est, with scale s, moves it by tol * s

@@ -9,9 +9,10 @@
 # times 2^k.
 
 # The moderate window, and whether scales s lie in it (FALSE for NA).
-# Vectorised.  (robLoc's common case tests s > moderate_min && s <
-# moderate_max inline, R/estimators.R: a call costs a sizeable share of
-# robLoc on ten values.)
+# Vectorised.  (robLoc's common case, R/estimators.R, and scale_estimates'
+# mark of its common case, R/scale.R, test s > moderate_min & s <
+# moderate_max inline: a call costs a sizeable share of either on ten
+# values.)
 moderate_min <- 0x1p-900
 moderate_max <- 0x1p900
 moderate <- function(s) {

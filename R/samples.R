@@ -19,15 +19,18 @@ m_least_n <- 4L
 #   d     their raw MADs about mu (the median absolute deviation, constant 1)
 #   ties  how many values of each equal mu (for the scale)
 prepared_samples <- function(xs, loc = NULL) {
-    mu <- d <- ties <- numeric(length(xs))
+    # (primitives only: robScale on ten values pays for every call here)
+    n <- rep(0L, length(xs))
+    mu <- d <- ties <- rep(0, length(xs))
     for (i in seq_along(xs)) {
         x <- xs[[i]]
         m <- if (is.null(loc)) .Call(C_median_c, x) else loc
+        n[i] <- length(x)
         mu[i] <- m
         d[i] <- .Call(C_mad_c, x, m, 1)
         ties[i] <- sum(x == m)
     }
-    list(xs = xs, n = lengths(xs, use.names = FALSE), mu = mu, d = d, ties = ties)
+    list(xs = xs, n = n, mu = mu, d = d, ties = ties)
 }
 
 # The steps of both estimators' rules, on a set of prepared samples:
@@ -43,12 +46,9 @@ prepared_samples <- function(xs, loc = NULL) {
 # 4. scale back: every value worked out in the window is times 2^e.
 # start: the value of every sample before the steps (the median, or the
 # MAD); s: the scale of each, before case().  Returns list(value,
-# certified), and more that solve() gives where every sample is common.
+# certified).
 m_estimates <- function(samples, start, s, common, case, solve) {
     xs <- samples$xs
-    if (all(common)) {
-        return(solve(seq_along(xs), xs, samples$mu, s, logical(length(xs))))
-    }
     mu <- samples$mu
     value <- start
     e <- numeric(length(xs))   # the power of two each value is worked out at

@@ -41,13 +41,19 @@ rounding <- 16 * .Machine$double.eps
 scale_estimates <- function(samples, loc_given, maxit, tol, call) {
     n <- samples$n
     s0 <- samples$d * mad_constant
-    common <- (loc_given | n >= m_least_n) & moderate(s0) & 2 * samples$ties != n
+    # moderate(s0), inline: robScale on ten values pays for every call
+    common <- (loc_given | n >= m_least_n) & s0 > moderate_min & s0 < moderate_max &
+        2 * samples$ties != n
     common <- common & !is.na(common)
+    # every sample common, as most are: nothing to settle or scale back
+    if (maxit > 0L && all(common)) return(solve_scales(samples$xs, samples$mu, s0, n, maxit, tol))
     r <- m_estimates(samples, s0, s0, common,
                      function(k) scale_case(samples, k, loc_given, call),
-                     function(k, xs, mu, s, cased)
-                         if (maxit < 1L) list(value = s, certified = rep(TRUE, length(s)))
-                         else solve_scales(xs, mu, s, n[k], maxit, tol))
+                     function(k, xs, mu, s, cased) {
+                         if (maxit < 1L) return(list(value = s, certified = rep(TRUE, length(s))))
+                         r <- solve_scales(xs, mu, s, n[k], maxit, tol)
+                         list(value = r$scale, certified = r$certified)
+                     })
     list(scale = r$value, certified = r$certified)
 }
 
@@ -96,7 +102,7 @@ adm_scale <- function(x, mu) {
 # that x * 2^k gives the same t, bit for bit; one evaluation is one native
 # pass, log(v(S)).  Where the native sums are too flat to resolve the root
 # (a near tie of the middle values), the search goes on with the evaluation
-# in R, accurate_rho.  Returns list(value, certified).
+# in R, accurate_rho.  Returns list(scale, certified).
 solve_scales <- function(xs, mu, s0, n, maxit, tol) {
     native_eq <- if (length(xs) == 1L) {
         # one sample: nothing to index
@@ -143,7 +149,7 @@ solve_scales <- function(xs, mu, s0, n, maxit, tol) {
         r$root[unresolved[found]] <- a$root[found]
         r$certified[unresolved] <- a$certified
     }
-    list(value = s0 * exp(r$root), certified = r$certified)
+    list(scale = s0 * exp(r$root), certified = r$certified)
 }
 
 # n * (mean(rho((x - loc) / S)) - 1/2), rho(u) = tanh(u / (2c))^2, with every

@@ -107,8 +107,10 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
             root[i[out]] <- at[out]
             flat[i[out]] <- TRUE
             keep <- !(done | out)
-            if (!any(keep)) return(list(root = root, certified = certified, flat = flat))
-            if (!all(keep)) drop_others(keep)
+            if (!all(keep)) {
+                if (!any(keep)) return(list(root = root, certified = certified, flat = flat))
+                drop_others(keep)
+            }
         }
         prev_t <- t
         prev_secant <- secant
