@@ -15,8 +15,7 @@
 med <- function(x, na.rm = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(med, FALSE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
-        x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (is.null(x)) return(NA_real_)
     .Call(C_median_c, x)
 }
@@ -25,8 +24,7 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
                  finite.corr = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(madn, TRUE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
-        x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", sys.call())
@@ -53,8 +51,7 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
 adm <- function(x, center, constant = sqrt(pi / 2), na.rm = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(adm, TRUE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
-        x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
     if (is.null(x)) return(NA_real_)
@@ -69,8 +66,7 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
                    tol = sqrt(.Machine$double.eps)) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(robLoc, FALSE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
-        x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!is.null(scale)) scale <- check_scale(scale, sys.call())
     if (!missing(maxit)) maxit <- check_maxit(maxit, sys.call())
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
@@ -100,8 +96,7 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
                      tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(robScale, TRUE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm))
-        x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!is.null(loc)) loc <- check_number(loc, "loc", sys.call())
     if (!missing(maxit)) maxit <- check_maxit(maxit, sys.call())
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())

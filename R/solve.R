@@ -47,24 +47,11 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     prev_t <- at <- t          # the point before t, and the next
     fa <- ft
     prev_secant <- secant <- slope   # the slope between them
-    # Keeps the equations `keep` of those still searched, in every vector of
-    # one value per equation (a number shared by all stays as it is).
-    drop_others <- function(keep) {
-        i <<- i[keep]; t <<- t[keep]; ft <<- ft[keep]; step <<- step[keep]
-        at <<- at[keep]; fa <<- fa[keep]; prev_t <<- prev_t[keep]
-        if (length(secant) > 1L) secant <<- secant[keep]
-        if (length(prev_secant) > 1L) prev_secant <<- prev_secant[keep]
-        if (length(width) > 1L) {
-            width <<- width[keep]
-            close_in <<- close_in[keep]
-        }
-        if (length(min_slope) > 1L) min_slope <<- min_slope[keep]
-    }
     if (anyNA(step)) {
         # NaN where the search would start: nothing to search
         flat <- is.na(step)
         if (all(flat)) return(list(root = root, certified = certified, flat = flat))
-        drop_others(!flat)
+        keep_searching(!flat, environment())
     }
     for (evaluation in seq_len(budget - 1L)) {
         est <- t + step
@@ -109,7 +96,7 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
             keep <- !(done | out)
             if (!all(keep)) {
                 if (!any(keep)) return(list(root = root, certified = certified, flat = flat))
-                drop_others(keep)
+                keep_searching(keep, environment())
             }
         }
         prev_t <- t
@@ -120,6 +107,18 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     # maxit ran out
     root[i] <- t + step
     list(root = root, certified = certified, flat = flat)
+}
+
+# Keeps the equations `keep` of those find_roots still searches (frame env),
+# in every vector it holds of one value per equation.  Such a vector is
+# longer than 1 whenever keep drops anything; a number shared by all the
+# equations stays as it is.
+keep_searching <- function(keep, env) {
+    for (v in c("i", "t", "ft", "step", "at", "fa", "prev_t", "secant", "prev_secant",
+                "width", "close_in", "min_slope")) {
+        x <- get(v, envir = env, inherits = FALSE)
+        if (length(x) > 1L) assign(v, x[keep], envir = env)
+    }
 }
 
 # The steps of the equations `fix`, whose rounds went wrong, from t (value
