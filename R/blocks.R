@@ -33,7 +33,7 @@ block_estimates <- function(y, lens, how, call, progress = NULL) {
         loc[has] <- l$loc
         scale[has] <- if (how$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
         short <- !all(l$certified) || !all(s$certified)
-        if (isTRUE(how$interval)) se[has] <- interval_se(y, n, l$loc, mu, d)
+        if (isTRUE(how$interval)) se[has] <- interval_se(y, n, l$loc, samples$mu, samples$d)
     }
     if (!is.null(progress)) progress()
     list(loc = loc, scale = scale, short = short, se = if (isTRUE(how$interval)) se)
