@@ -57,26 +57,9 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL) {
         if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
         check_key(key, k, nm, length(x), call)
         keys[[k]] <- key
-        # The codes split() gives: the factor's own, or those of as.factor().
-        # Integers, and doubles that are whole numbers below 1e15 (which
-        # as.character() keeps apart), make the same levels in the same
-        # order without the detour through character strings; a lone such
-        # key is its own code.
-        plain <- NULL
-        if (!is.object(key))
-            plain <- if (is.double(key)) whole_codes(key) else if (is.integer(key)) key
-        if (!is.null(plain) && length(keys) == 1L) {
-            f <- plain
-            nlev <- NA
-        } else if (!is.null(plain)) {
-            lev <- sort.int(unique.default(plain))
-            f <- match(plain, lev)
-            nlev <- length(lev)
-        } else {
-            f <- if (is.factor(key)) key else as.factor(key)
-            nlev <- nlevels(f)
-            f <- as.integer(f)
-        }
+        kc <- key_codes(key, length(keys) == 1L)
+        f <- kc$f
+        nlev <- kc$nlev
         # The first key varies fastest, as in interaction().
         if (is.null(code)) {
             code <- f
@@ -132,4 +115,22 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL) {
     }
     list(y = y, lens = lens, n = if (na.rm) lens else total, keys = keycols,
          missing = missing)
+}
+
+# The codes split() gives one key, list(f, nlev): the factor's own, or those
+# of as.factor(), and the number of levels.  Integers, and doubles that are
+# whole numbers below 1e15 (which as.character() keeps apart), make the same
+# levels in the same order without the detour through character strings; a
+# lone such key (only) is its own code, with nlev NA.
+key_codes <- function(key, only) {
+    plain <- NULL
+    if (!is.object(key))
+        plain <- if (is.double(key)) whole_codes(key) else if (is.integer(key)) key
+    if (!is.null(plain) && only) return(list(f = plain, nlev = NA))
+    if (!is.null(plain)) {
+        lev <- sort.int(unique.default(plain))
+        return(list(f = match(plain, lev), nlev = length(lev)))
+    }
+    f <- if (is.factor(key)) key else as.factor(key)
+    list(f = as.integer(f), nlev = nlevels(f))
 }
