@@ -72,10 +72,10 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (is.null(x)) return(NA_real_)
     if (is.null(scale)) {
-        # location_estimates()'s common case (R/location.R), inline, as it
-        # settles it: going through it, or calling moderate() and
-        # loc_step_tol() (inline here too), would cost a sizeable share of
-        # robLoc on ten values.
+        # The location's common case, location_common() and
+        # common_location() of R/location.R, inline: going through them, or
+        # through location_estimates(), would cost a sizeable share of robLoc
+        # on ten values.
         mu <- .Call(C_median_c, x)
         s <- .Call(C_mad_c, x, mu, 1) * mad_constant
         if (length(x) >= m_least_n && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {

@@ -65,15 +65,10 @@ interval_estimates <- function(y, n, call) {
     xs <- if (G == 1L) list(y)
           else split.default(y, structure(rep.int(seq_len(G), n), levels = character(G),
                                           class = "factor"))
-    mu <- d <- numeric(G)
-    for (i in seq_len(G)) {
-        m <- .Call(C_median_c, xs[[i]])
-        mu[i] <- m
-        d[i] <- .Call(C_mad_c, xs[[i]], m, 1)
-    }
-    l <- location_estimates(list(xs = xs, n = n, mu = mu, d = d), NULL, 80L, default_tol,
-                            call, check = FALSE)
-    list(loc = l$loc, se = interval_se(y, n, l$loc, mu, d), certified = all(l$certified))
+    samples <- prepared_samples(xs)
+    l <- location_estimates(samples, NULL, 80L, default_tol, call, check = FALSE)
+    list(loc = l$loc, se = interval_se(y, n, l$loc, samples$mu, samples$d),
+         certified = all(l$certified))
 }
 
 # robLoc and its standard error for one sample of n >= 1 values: the
@@ -84,11 +79,11 @@ interval_one <- function(x, n, call) {
     m <- .Call(C_median_c, x)
     d <- .Call(C_mad_c, x, m, 1)
     s <- d * mad_constant
-    if (n >= 4L && !is.na(s) && s > moderate_min && s < moderate_max) {
-        loc <- .Call(C_robLoc_c, x, m, s, 79L, default_tol * s * 0.25 + 0x1p-51 * abs(m))
+    if (location_common(n, s, 80L)) {
+        loc <- common_location(x, m, s, 80L, default_tol)
         certified <- TRUE
     } else {
-        r <- location_estimates(list(xs = list(x), n = n, mu = m, d = d), NULL, 80L, default_tol,
+        r <- location_estimates(prepared_samples(list(x)), NULL, 80L, default_tol,
                                 call, check = FALSE)
         loc <- r$loc
         certified <- r$certified

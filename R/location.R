@@ -34,8 +34,17 @@ psi_B <- 0.413241928283814
 # units of x: a quarter of tol times the scale, so that what is left of the
 # distance to the root is within tol for contraction factors up to 0.8, and
 # never below what a step can still change in mu.  (robLoc's common case,
-# R/estimators.R, writes it inline.)
+# R/estimators.R, writes it inline; see common_location below.)
 loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + resolution * abs(mu)
+
+# The location's common case of one sample x of n values with median mu and
+# scale s (the MAD): whether it is one (m_least_n values or more, a pass to
+# make, s in the moderate window), and its estimate, the native iteration
+# from the median with the step tolerance above.  robLoc (R/estimators.R)
+# writes both inline: a call costs a sizeable share of it on ten values.
+location_common <- function(n, s, maxit) n >= m_least_n && maxit > 0L && moderate(s)
+common_location <- function(x, mu, s, maxit, tol)
+    .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
 
 # Whether one more native pass from est, with scale s, moves it by tol * s
 # at most: the check of the iteration with the MAD as scale.

@@ -37,14 +37,13 @@ robLocScale <- function(x, ...) {
 # Every other sample gives NULL, and goes to the default method.
 plain_sample_frame <- function(x) {
     n <- length(x)
-    if (n < 4L || n > 2147483647 || anyNA(x)) return(NULL)
+    if (n < m_least_n || n > 2147483647 || anyNA(x)) return(NULL)
     if (!is.double(x)) x <- as.double(x)
     mu <- .Call(C_median_c, x)
     s <- .Call(C_mad_c, x, mu, 1) * mad_constant
-    if (is.na(s) || !(s > moderate_min && s < moderate_max) || 2 * sum(x == mu) == n)
-        return(NULL)
+    if (!moderate(s) || 2 * sum(x == mu) == n) return(NULL)
     # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
-    loc <- .Call(C_robLoc_c, x, mu, s, 79L, default_tol * s * 0.25 + 0x1p-51 * abs(mu))
+    loc <- common_location(x, mu, s, 80L, default_tol)
     sc <- solve_scales(list(x), mu, s, n, 80L, default_tol)
     if (!sc$certified) return(NULL)
     out <- list(n = as.integer(n), loc = loc, scale = sc$scale)
@@ -138,14 +137,13 @@ grouped_estimates <- function(y, lens, how, call) {
 sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
     n <- length(x)
     if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
-    mu <- .Call(C_median_c, x)
-    d <- .Call(C_mad_c, x, mu, 1)
-    samples <- list(xs = list(x), n = n, mu = mu, d = d, ties = sum(x == mu))
-    s <- d * mad_constant
+    samples <- prepared_samples(list(x))
+    mu <- samples$mu
+    s <- samples$d * mad_constant
     short <- FALSE
-    if (n >= 4L && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
-        loc <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + 0x1p-51 * abs(mu))
-        if (check && !(abs(.Call(C_robLoc_c, x, loc, s, 1L, -1) - loc) <= tol * s)) {
+    if (location_common(n, s, maxit)) {
+        loc <- common_location(x, mu, s, maxit, tol)
+        if (check && !loc_pass_checks(x, loc, s, tol)) {
             l <- location_search(x, loc, s, maxit, tol)
             loc <- l$loc
             short <- !l$certified
