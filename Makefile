@@ -12,14 +12,19 @@
 #             (make simulate REPLICATES=n for another number of samples per n)
 # make guide  renders the vignette to build/guide and the README's figure
 # make site   builds the documentation site into docs/ (pkgdown; no network)
+#             (make site URL=https://host/path/ once the site's address is
+#             known: absolute addresses in sitemap.xml, DESCRIPTION's URL)
 # make check-site  builds the site and checks every page in headless Chromium
-#             (screenshots in build/check-site); part of make check
+#             (full-page screenshots at 1280 and 390 px in build/check-site);
+#             part of make check
 #
 # Each first installs the Debian packages it needs (tools/install-deps).
 # Everything built goes under $(BUILD).
 
 BUILD = build
 LIB =
+# The address the site is served from; empty while none is decided.
+URL =
 # Samples per n for make simulate (without outliers; see simulate.R), a
 # multiple of 2000: each 2000 take about 40 s of CPU, so the shipped 5e4 took
 # 16 minutes of CPU (54 minutes on one core shared with five other jobs) and
@@ -105,7 +110,7 @@ guide:
 
 site:
 	tools/install-deps site
-	tools/site $(BUILD)
+	OSTIV_SITE_URL='$(URL)' tools/site $(BUILD)
 
 clean:
 	rm -rf $(BUILD) docs

@@ -1,16 +1,28 @@
-// Opens every page of the built site in headless Chromium and fails on what
-// a reader would meet: a console error, a request that fails or leaves the
-// site, an image that does not load, an internal link to a page or anchor
-// that is not there, and a search for "robLocScale" that does not lead to
-// its help page.  Saves screenshots of the home page, a help page and the
-// guide for a person to look at.
+// Opens every page of the built site in headless Chromium, at a desktop's
+// width and at a phone's (390 x 844), and fails on what a reader would
+// meet: a console error, a request that fails or leaves the site, an image
+// that does not load or has no alt text, a page without the site's icon, an
+// internal link to a page or anchor that is not there, a range of numbers
+// written with "--" in place of an en dash, a paragraph of a
+// help page that ends in mid-sentence or an empty one, a page wider than
+// the phone, a displayed equation that does not scroll in its own box, a
+// menu that does not open or fit on the phone, a 404 page that does not
+// load its styles or links at a nested address, a search for a word of a
+// long section that does not open a page holding it, and a search without
+// results that leaves the page.  Saves a full-page screenshot of every page
+// at both widths (SHOTS_DIR/desktop, SHOTS_DIR/phone) for a person to look
+// at.
 //
 //   node site/check-site.mjs DOCS_DIR SHOTS_DIR
 //
 // The site is served from DOCS_DIR on 127.0.0.1, on a free port the system
 // picks, under /ostiv/ rather than at the server's root, as a static host
 // may serve it: a link or script path that starts from the host's root
-// fails here as it would there.  Chromium is Debian's (/usr/bin/chromium, or $CHROMIUM), driven by
+// fails here as it would there.  An address under the folder that names no
+// file gets 404.html with status 404, as such a host answers.  Where the
+// site was built for an address (make site URL=...; 404.html's <base> is
+// then that address), it is served under that address's folder, and
+// requests for the address itself are answered from DOCS_DIR.  Chromium is Debian's (/usr/bin/chromium, or $CHROMIUM), driven by
 // playwright-core over the DevTools protocol; nothing is downloaded.
 
 import http from "node:http";
@@ -51,20 +63,35 @@ function fileFor(urlPath) {
   return stat.isFile() ? file : null;
 }
 
-const base = "/ostiv";
+// The site's own address, if it was built for one: 404.html's <base>.
+const page404 = path.join(docs, "404.html");
+const baseHref = fs.existsSync(page404) &&
+  (fs.readFileSync(page404, "utf8").match(/<base href="([^"]*)"/) || [])[1];
+const siteUrl = baseHref && /^https?:\/\//.test(baseHref) ? baseHref : null;
+const base = (siteUrl ? new URL(siteUrl).pathname : "/ostiv/").replace(/\/$/, "");
 // The file a URL path names, under base/ alone.
 function siteFile(urlPath) {
   return urlPath.startsWith(base + "/") ? fileFor(urlPath.slice(base.length)) : null;
 }
 
+// What the host answers for a path: the file, else 404.html (under the
+// site's folder) or a bare "not found", each with status 404.
+function answer(urlPath) {
+  const file = siteFile(urlPath);
+  if (file) return { status: 200, file };
+  if (urlPath.startsWith(base + "/") && fs.existsSync(page404)) return { status: 404, file: page404 };
+  return { status: 404, file: null };
+}
+const typeOf = (file) => types[path.extname(file)] || "application/octet-stream";
+
 const server = http.createServer((req, res) => {
-  const file = siteFile(new URL(req.url, "http://127.0.0.1").pathname);
+  const { status, file } = answer(new URL(req.url, "http://127.0.0.1").pathname);
   if (!file) {
-    res.writeHead(404, { "content-type": "text/plain" });
+    res.writeHead(status, { "content-type": "text/plain" });
     res.end("not found");
     return;
   }
-  res.writeHead(200, { "content-type": types[path.extname(file)] || "application/octet-stream" });
+  res.writeHead(status, { "content-type": typeOf(file) });
   fs.createReadStream(file).pipe(res);
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -91,36 +118,66 @@ const browser = await chromium.launch({
   // runs as root (CI does); it only opens this site's own pages.
   args: ["--no-sandbox", "--disable-dev-shm-usage"],
 });
-const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+const desktop = { width: 1280, height: 900 };
+const phone = { width: 390, height: 844 };
 
 // Nothing may be fetched from outside the site: such a request is
-// stopped here and counted, so that the check also holds offline.
+// stopped here and counted, so that the check also holds offline.  The
+// site's own address, where it has one, is answered from DOCS_DIR.
 let current = "(no page)";
-await context.route("**/*", (route) => {
-  const url = route.request().url();
-  if (url.startsWith(site + "/") || url.startsWith("data:") || url.startsWith("blob:")) {
-    return route.continue();
-  }
-  problem(current, `request outside the site: ${url}`);
-  return route.abort();
-});
+// The address of a page opened on purpose where there is none: its 404 is
+// expected.
+let missingAddress = null;
+async function newContext(options) {
+  const context = await browser.newContext(options);
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (url.startsWith(site + "/") || url.startsWith("data:") || url.startsWith("blob:")) {
+      return route.continue();
+    }
+    if (siteUrl && url.startsWith(siteUrl)) {
+      const { status, file } = answer(new URL(url).pathname);
+      return file ? route.fulfill({ status, path: file, contentType: typeOf(file) })
+                  : route.fulfill({ status, body: "not found" });
+    }
+    problem(current, `request outside the site: ${url}`);
+    return route.abort();
+  });
+  return context;
+}
+const inSite = (url) => url.startsWith(site + "/") || (siteUrl && url.startsWith(siteUrl));
 
 function watch(page) {
   page.on("console", (msg) => {
-    if (msg.type() === "error") problem(current, `console error: ${msg.text()}`);
+    if (msg.type() === "error" && !(missingAddress && /status of 404/.test(msg.text()) &&
+                                    msg.location().url === missingAddress)) {
+      problem(current, `console error: ${msg.text()}`);
+    }
   });
   page.on("pageerror", (err) => problem(current, `script error: ${err.message}`));
   page.on("requestfailed", (req) => {
-    if (!req.url().startsWith(site + "/")) return;  // counted by the route above
+    if (!inSite(req.url())) return;  // counted by the route above
+    // A request cut short as the page is left (a font, the search index)
+    // is no fault; a missing file fails with its status, above.
+    if (req.failure()?.errorText === "net::ERR_ABORTED") return;
     problem(current, `request failed: ${req.url()} (${req.failure()?.errorText})`);
   });
   page.on("response", (res) => {
-    if (res.status() >= 400) problem(current, `HTTP ${res.status()} for ${res.url()}`);
+    if (res.status() >= 400 && res.url() !== missingAddress) {
+      problem(current, `HTTP ${res.status()} for ${res.url()}`);
+    }
   });
 }
 
+const context = await newContext({ viewport: desktop });
 const page = await context.newPage();
 watch(page);
+
+// A screenshot's file: the page's path, "/" as "_".
+const shotOf = (kind, p) => path.join(shots, kind, p.replace(/^\//, "").replace(/\//g, "_") + ".png");
+fs.mkdirSync(path.join(shots, "desktop"), { recursive: true });
+fs.mkdirSync(path.join(shots, "phone"), { recursive: true });
+const helpPage = (p) => /^\/reference\/(?!index\.html$)[^/]+\.html$/.test(p);
 
 const ids = new Map();    // page path -> ids of its elements (and a[name])
 const links = [];         // [from page, absolute URL]
@@ -139,22 +196,62 @@ for (const p of pages) {
     brokenImages: [...document.images]
       .filter((img) => !img.complete || img.naturalWidth === 0)
       .map((img) => img.getAttribute("src")),
+    noAlt: [...document.images]
+      .filter((img) => !(img.getAttribute("alt") || "").trim())
+      .map((img) => img.getAttribute("src")),
+    icon: document.querySelector('link[rel~="icon"]')?.href || null,
+    // Ranges of numbers in the text (not in code) with "--" for a dash.
+    hyphens: (() => {
+      const main = document.querySelector("main");
+      if (!main) return [];
+      const copy = main.cloneNode(true);
+      copy.querySelectorAll("pre, code").forEach((e) => e.remove());
+      return copy.textContent.match(/\d+--\d+/g) || [];
+    })(),
+    // Paragraphs of the page's text: what each says, and what follows it.
+    // A paragraph may end without a stop where a list, table or code
+    // follows that it introduces ("... and the columns" before a list).
+    paragraphs: [...document.querySelectorAll("main p")].map((el) => ({
+      text: el.textContent.replace(/\s+/g, " ").trim(),
+      empty: !el.textContent.trim() && !el.querySelector("img, svg, .katex"),
+      next: el.nextElementSibling ? el.nextElementSibling.tagName : "",
+    })),
   }));
   ids.set(p, new Set(seen.ids));
   for (const src of seen.brokenImages) problem(p, `image does not load: ${src}`);
+  for (const src of seen.noAlt) problem(p, `image without alt text: ${src}`);
   for (const href of seen.links) links.push([p, href]);
-  if (/^\/reference\/(?!index\.html$)[^/]+\.html$/.test(p)) {
+  for (const range of seen.hyphens) problem(p, `a range written with "--", not an en dash: ${range}`);
+  if (helpPage(p)) {
     if (!seen.examples) problem(p, "help page without examples");
     else if (!seen.examples.output) problem(p, "examples show no output");
     if (seen.examples && seen.examples.errors) problem(p, `${seen.examples.errors} examples stop with an error`);
   }
+  const empty = seen.paragraphs.filter((q) => q.empty).length;
+  if (empty) problem(p, `${empty} empty paragraphs`);
+  if (helpPage(p)) {
+    for (const q of seen.paragraphs) {
+      if (q.empty || /[.:;!?]["'\u2019\u201d)\]]*$/.test(q.text) || /^(DL|UL|OL|TABLE|PRE|DIV)$/.test(q.next)) continue;
+      problem(p, `paragraph ends in mid-sentence: "...${q.text.slice(-60)}"`);
+    }
+  }
+  // The site's icon: named by the page, and there.
+  if (!seen.icon) problem(p, "no icon (link rel=icon)");
+  else {
+    const icon = await page.evaluate(async (href) => {
+      const r = await fetch(href);
+      return { ok: r.ok, type: r.headers.get("content-type") || "" };
+    }, seen.icon);
+    if (!icon.ok || !/^image\//.test(icon.type)) problem(p, `icon does not load: ${seen.icon}`);
+  }
+  await page.screenshot({ path: shotOf("desktop", p), fullPage: true });
 }
 
 // Every help page is in the reference index.
 const indexed = new Set(links.filter(([from]) => from === "/reference/index.html")
   .map(([, href]) => new URL(href).pathname.slice(base.length)));
 for (const p of pages) {
-  if (/^\/reference\/(?!index\.html$)[^/]+\.html$/.test(p) && !indexed.has(p)) {
+  if (helpPage(p) && !indexed.has(p)) {
     problem("/reference/index.html", `no entry for ${p}`);
   }
 }
@@ -197,57 +294,237 @@ if (await page.locator(".katex-error").count() > 0) {
   problem("/reference/robLoc.html", "math that KaTeX could not read");
 }
 
-// Search, from the home page and from pages one level down (a result's
-// link must hold from every depth): type the name, find the suggestion
-// that leads to the help page, follow it.
-const searchFrom = ["/index.html", "/reference/index.html", "/articles/ostiv.html"];
-for (const p of searchFrom) {
-  current = `${p} (search)`;
+// Search: open page p, type the query into the search box and wait for
+// the suggestions; returns the record of each (its path and section id),
+// or null when none shows.
+async function suggest(p, query) {
   await page.goto(site + p, { waitUntil: "networkidle" });
   await page.locator("#search-input").click();
-  await page.locator("#search-input").pressSequentially("robLocScale", { delay: 20 });
+  await page.locator("#search-input").pressSequentially(query, { delay: 20 });
   try {
     await page.locator(".aa-suggestion").first().waitFor({ timeout: 10000 });
   } catch {
-    problem(current, 'a search for "robLocScale" shows no results');
-    continue;
+    return null;
   }
-  const suggestions = page.locator(".aa-suggestion");
-  const paths = await suggestions.evaluateAll((els) =>
+  // Let the suggestions for the whole query settle.
+  await page.waitForTimeout(300);
+  return page.locator(".aa-suggestion").evaluateAll((els) =>
     els.map((el) => {
       // autocomplete.js keeps each suggestion's record on its element, as JSON.
       const datum = window.jQuery(el).data("aaDatum");
-      return (typeof datum === "string" ? JSON.parse(datum) : datum || {}).path;
+      const r = (typeof datum === "string" ? JSON.parse(datum) : datum) || {};
+      return { path: r.path, id: r.id, title: r.title };
     }));
-  const hit = paths.findIndex((s) => typeof s === "string" && /(^|\/)reference\/robLocScale\.html$/.test(s));
-  if (hit < 0) {
-    problem(current, `a search for "robLocScale" does not find its page (results: ${paths.join(", ")})`);
+}
+// Chooses suggestion i and waits for the page it opens; returns its path
+// under the site and its anchor.
+async function choose(i) {
+  const before = page.url();
+  await Promise.all([page.waitForURL((u) => u.href !== before, { timeout: 15000 }).catch(() => {}),
+                     page.locator(".aa-suggestion").nth(i).click()]);
+  await page.waitForLoadState("networkidle");
+  const url = new URL(page.url());
+  return { path: url.pathname.slice(base.length), hash: decodeURIComponent(url.hash.slice(1)) };
+}
+
+// A result's link must hold from every depth: search for robLocScale from
+// the home page and from pages one level down, and follow the suggestion
+// for its help page.
+const searchFrom = ["/index.html", "/reference/index.html", "/articles/ostiv.html"];
+for (const p of searchFrom) {
+  current = `${p} (search)`;
+  const found = await suggest(p, "robLocScale");
+  if (!found) {
+    problem(current, 'a search for "robLocScale" shows no results');
     continue;
   }
-  await Promise.all([page.waitForURL(/\/reference\/robLocScale\.html/, { timeout: 15000 }).catch(() => {}),
-                     suggestions.nth(hit).click()]);
-  await page.waitForLoadState("networkidle");
-  const landed = new URL(page.url()).pathname;
+  const hit = found.findIndex((s) => typeof s.path === "string" && /(^|\/)reference\/robLocScale\.html$/.test(s.path));
+  if (hit < 0) {
+    problem(current, `a search for "robLocScale" does not find its page (results: ${found.map((s) => s.path).join(", ")})`);
+    continue;
+  }
+  const landed = await choose(hit);
   const title = await page.locator("h1").first().textContent().catch(() => "");
-  if (landed !== base + "/reference/robLocScale.html" || !/robLocScale|group/i.test(title || "")) {
-    problem(current, `the search result for robLocScale leads to ${landed} ("${(title || "").trim()}")`);
+  if (landed.path !== "/reference/robLocScale.html" || !/robLocScale|group/i.test(title || "")) {
+    problem(current, `the search result for robLocScale leads to ${landed.path} ("${(title || "").trim()}")`);
   }
 }
 
-// Screenshots for a person to look at.
-const views = [["home.png", "/index.html"], ["reference-robLocScale.png", "/reference/robLocScale.html"],
-               ["guide.png", "/articles/ostiv.html"]];
-for (const [name, p] of views) {
-  current = `${p} (screenshot)`;
-  await page.goto(site + p, { waitUntil: "networkidle" });
-  await page.screenshot({ path: path.join(shots, name), fullPage: false });
+// A search that finds nothing says so, and choosing that line, with the
+// mouse or with Enter, leaves the reader where they are.
+for (const p of ["/index.html", "/reference/robScale.html"]) {
+  for (const how of ["click", "Enter"]) {
+    current = `${p} (search without results, ${how})`;
+    const query = "qxzvjwkq";
+    const found = await suggest(p, query);
+    const shown = await page.locator(".aa-suggestion").first().textContent().catch(() => "");
+    if (!found || found.length !== 1 || !/no results/i.test(shown || "")) {
+      problem(current, `a search for "${query}" does not say "No results found" (${shown})`);
+      continue;
+    }
+    const before = page.url();
+    if (how === "click") await page.locator(".aa-suggestion").first().click();
+    else await page.locator("#search-input").press("Enter");
+    await page.waitForTimeout(1500);
+    await page.waitForLoadState("networkidle");
+    if (page.url() !== before) problem(current, `choosing "No results found" leaves the page for ${page.url()}`);
+  }
 }
+
+// Every word is found, the words of long sections too: pkgdown's search
+// ranks a match the lower the longer its record, and hides the low ones.
+// From the sections with the most text on the whole site, take words that
+// stand in the second half of the section and not in its first, and that
+// few sections have (so that a result for this section is among those
+// shown); a search for each must offer the section's page, open it at the
+// section, and the page must hold the word.  pkgdown leaves its stop words
+// (and, the, between, ...) out of the index: those are not taken.
+const stopWords = new Set(("against between through during before after above below again further " +
+  "because ourselves yourself yourselves himself herself itself themselves should would could").split(" "));
+const sections = [];
+for (const p of pages.filter((q) => q !== "/404.html")) {
+  await page.goto(site + p, { waitUntil: "networkidle" });
+  const found = await page.evaluate(() => {
+    // The text of each section in main, without its subsections and code.
+    return [...document.querySelectorAll("main div.section, main section")].map((sec) => {
+      const heading = sec.querySelector("h1, h2, h3, h4");
+      const id = sec.id || (heading && heading.id) || "";
+      const copy = sec.cloneNode(true);
+      copy.querySelectorAll("div.section, section, pre, .katex, script").forEach((e) => e.remove());
+      copy.querySelectorAll("h1, h2, h3, h4").forEach((e) => e.remove());
+      return { id, text: copy.textContent.replace(/\s+/g, " ").trim() };
+    }).filter((s) => s.id && s.text);
+  });
+  for (const s of found) sections.push({ page: p, ...s });
+}
+const wordsOf = (text) => (text.toLowerCase().match(/[a-z]{7,}/g) || []).filter((w) => !stopWords.has(w));
+const sectionsWith = new Map();
+for (const s of sections) for (const w of new Set(wordsOf(s.text))) sectionsWith.set(w, (sectionsWith.get(w) || 0) + 1);
+const longest = [...sections].sort((a, b) => b.text.length - a.text.length).slice(0, 6);
+const queries = [];
+for (const s of longest) {
+  const half = Math.floor(s.text.length / 2);
+  const first = new Set(wordsOf(s.text.slice(0, half)));
+  const late = [...new Set(wordsOf(s.text.slice(half)))]
+    .filter((w) => !first.has(w) && sectionsWith.get(w) <= 3);
+  if (late.length === 0) {
+    problem(`${s.page}#${s.id}`, "no word of the section's second half to search for");
+    continue;
+  }
+  // The last such word and one from the middle of the list.
+  for (const w of new Set([late[late.length - 1], late[Math.floor(late.length / 2)]])) {
+    queries.push({ ...s, word: w });
+  }
+}
+for (const q of queries) {
+  current = `search for "${q.word}" (${q.page}#${q.id}, ${q.text.length} characters)`;
+  const found = await suggest("/index.html", q.word);
+  const hit = found ? found.findIndex((s) => s.path === q.page && s.id === q.id) : -1;
+  if (hit < 0) {
+    problem(current, `not found in its section (results: ${found ? found.map((s) => `${s.path}#${s.id}`).join(", ") : "none"})`);
+    continue;
+  }
+  const landed = await choose(hit);
+  const holds = await page.evaluate(([id, word]) => {
+    const el = document.getElementById(id);
+    const sec = el && (el.closest("div.section, section") || el);
+    return { page: document.querySelector("main").textContent.toLowerCase().includes(word),
+             section: !!sec && sec.textContent.toLowerCase().includes(word) };
+  }, [landed.hash, q.word]);
+  if (landed.path !== q.page || landed.hash !== q.id || !holds.page || !holds.section) {
+    problem(current, `the result opens ${landed.path}#${landed.hash}, which does not hold the word there`);
+  }
+}
+
+// The 404 page, as a host serves it for an address that is not there, at
+// the site's top and deeper: its styles and scripts load (any request that
+// fails is counted by watch()), and every link of its menu is a page of
+// the site.
+for (const missing of ["/no-such-page.html", "/reference/robscale.html", "/reference/deeper/no-such-page.html"]) {
+  current = `${missing} (404 page)`;
+  missingAddress = site + missing;
+  const res = await page.goto(missingAddress, { waitUntil: "networkidle" });
+  const seen = await page.evaluate(() => ({
+    title: document.title,
+    styles: [...document.querySelectorAll('link[rel="stylesheet"]')].map((l) => ({
+      href: l.href, loaded: !!l.sheet && (() => { try { return l.sheet.cssRules.length > 0; } catch { return false; } })(),
+    })),
+    navbar: getComputedStyle(document.querySelector(".navbar") || document.body).display,
+    menu: [...document.querySelectorAll(".navbar a[href]")].map((a) => a.href),
+  }));
+  missingAddress = null;
+  if (!res || res.status() !== 404 || !/not found/i.test(seen.title)) {
+    problem(current, `the host did not answer with the 404 page (${res && res.status()}, "${seen.title}")`);
+    continue;
+  }
+  for (const s of seen.styles) if (!s.loaded) problem(current, `style does not load: ${s.href}`);
+  if (seen.navbar !== "flex") problem(current, `the menu bar has no Bootstrap style (display: ${seen.navbar})`);
+  for (const href of seen.menu) {
+    const url = new URL(href);
+    const local = siteUrl && href.startsWith(siteUrl) ? new URL(href.slice(siteUrl.length), site + "/") : url;
+    if (local.origin === origin && !siteFile(local.pathname)) problem(current, `menu link to no page: ${url.pathname}`);
+  }
+}
+
+// Phones: at 390 x 844 no page is wider than the screen, a displayed
+// equation wider than the page scrolls in its own box, and the menu opens
+// and fits.  A full-page screenshot of each.
+const mobile = await newContext({ viewport: phone, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+const small = await mobile.newPage();
+watch(small);
+for (const p of pages) {
+  current = `${p} (390 px)`;
+  await small.goto(site + p, { waitUntil: "networkidle" });
+  const fit = await small.evaluate(() => ({
+    width: document.documentElement.scrollWidth,
+    // The widest elements past the right edge, to say what is too wide.
+    wide: [...document.querySelectorAll("body *")]
+      .filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5 && !e.closest("pre"))
+      .slice(0, 3).map((e) => `${e.tagName.toLowerCase()}${e.className ? "." + String(e.className).split(" ")[0] : ""}`),
+    equations: [...document.querySelectorAll(".katex-display")].map((e) => ({
+      scrolls: e.scrollWidth <= e.clientWidth + 1 || /auto|scroll/.test(getComputedStyle(e).overflowX),
+      right: e.getBoundingClientRect().right,
+      text: (e.querySelector("annotation") || e).textContent.slice(0, 40),
+    })),
+  }));
+  if (fit.width > phone.width) problem(current, `page ${fit.width} px wide (${fit.wide.join(", ")})`);
+  for (const e of fit.equations) {
+    if (!e.scrolls || e.right > phone.width + 0.5) problem(current, `displayed equation runs off the screen: ${e.text}`);
+  }
+  await small.screenshot({ path: shotOf("phone", p), fullPage: true });
+  // The menu: the toggler opens it, every entry is on the screen.
+  const toggler = small.locator(".navbar-toggler");
+  if (!(await toggler.isVisible())) {
+    problem(current, "no menu button");
+    continue;
+  }
+  await toggler.click();
+  try {
+    await small.locator(".navbar-collapse.show:not(.collapsing)").waitFor({ timeout: 5000 });
+    await small.waitForTimeout(400);
+  } catch {
+    problem(current, "the menu does not open");
+    continue;
+  }
+  const menu = await small.evaluate(() => ({
+    width: document.documentElement.scrollWidth,
+    entries: [...document.querySelectorAll(".navbar-collapse .nav-link, .navbar-collapse input")]
+      .map((e) => { const r = e.getBoundingClientRect(); return { text: e.textContent.trim() || e.id, left: r.left, right: r.right, shown: r.width > 0 && r.height > 0 }; }),
+  }));
+  if (menu.width > phone.width) problem(current, `with the menu open the page is ${menu.width} px wide`);
+  if (menu.entries.length < 4) problem(current, `the open menu shows ${menu.entries.length} entries`);
+  for (const e of menu.entries) {
+    if (!e.shown || e.left < 0 || e.right > phone.width + 0.5) problem(current, `menu entry off the screen: ${e.text}`);
+  }
+}
+await mobile.close();
 
 await browser.close();
 server.close();
 
-console.log(`check-site: ${pages.length} pages, ${linksChecked} internal links, ` +
-            `search from ${searchFrom.length} pages; screenshots in ${shots}`);
+console.log(`check-site: ${pages.length} pages at ${desktop.width} and ${phone.width} px, ${linksChecked} internal links, ` +
+            `search from ${searchFrom.length} pages and for ${queries.length} words of the ${longest.length} longest sections; ` +
+            `screenshots in ${shots}`);
 if (problems.length) {
   console.log(problems.join("\n"));
   console.log(`check-site: ${problems.length} problems`);
