@@ -275,6 +275,18 @@ for (const [from, href] of links) {
   }
 }
 
+// A sitemap, where there is one, names pages of the site by absolute
+// address (the address it was built for).
+const sitemap = path.join(docs, "sitemap.xml");
+if (fs.existsSync(sitemap)) {
+  const locs = [...fs.readFileSync(sitemap, "utf8").matchAll(/<loc>([^<]*)<\/loc>/g)].map((m) => m[1]);
+  if (locs.length === 0) problem("/sitemap.xml", "no addresses");
+  for (const loc of locs) {
+    if (!siteUrl || !loc.startsWith(siteUrl)) problem("/sitemap.xml", `not an address of the site: ${loc}`);
+    else if (!fileFor("/" + loc.slice(siteUrl.length))) problem("/sitemap.xml", `no such page: ${loc}`);
+  }
+}
+
 // The sidebar's table of contents (toc.js) and the math (KaTeX) are built
 // by scripts when a page loads: look that they were.
 async function expectIn(p, what, selector, atLeast) {
