@@ -459,7 +459,9 @@ for (const missing of ["/no-such-page.html", "/reference/robscale.html", "/refer
   const seen = await page.evaluate(() => ({
     title: document.title,
     styles: [...document.querySelectorAll('link[rel="stylesheet"]')].map((l) => ({
-      href: l.href, loaded: !!l.sheet && (() => { try { return l.sheet.cssRules.length > 0; } catch { return false; } })(),
+      // A sheet of another origin (the site's own address, answered here
+      // from DOCS_DIR) hides its rules: that it is there says it loaded.
+      href: l.href, loaded: !!l.sheet && (() => { try { return l.sheet.cssRules.length > 0; } catch { return true; } })(),
     })),
     navbar: getComputedStyle(document.querySelector(".navbar") || document.body).display,
     menu: [...document.querySelectorAll(".navbar a[href]")].map((a) => a.href),
