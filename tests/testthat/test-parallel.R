@@ -197,11 +197,7 @@ test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
 test_that("workers load the package from the library the caller loaded it from", {
     skip_on_cran()
     skip_if_not_installed("future.apply")
-    rscript <- file.path(R.home("bin"), "Rscript")
-    clean <- c("R_LIBS=", "R_LIBS_USER=")
-    elsewhere <- system2(rscript, c("-e", shQuote("cat(nzchar(system.file(package = 'ostiv')))")),
-                         stdout = TRUE, env = clean)
-    skip_if(identical(elsewhere, "TRUE"), "another copy of ostiv is installed in R's libraries")
+    rscript <- clean_rscript()
     lib <- tempfile("own-lib-")
     dir.create(lib)
     on.exit(unlink(lib, recursive = TRUE), add = TRUE)
@@ -225,8 +221,7 @@ test_that("workers load the package from the library the caller loaded it from",
         "    cat(p, identical(parallel, serial), unique(normalizePath(where[where != ''])), '\\n')",
         "}"),
         script)
-    out <- suppressWarnings(system2(rscript, c(shQuote(script), shQuote(lib)), stdout = TRUE,
-                                    stderr = TRUE, env = clean))
+    out <- rscript(c(shQuote(script), shQuote(lib)))
     expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
     expect_identical(out, paste(c("multisession", "cluster"), "TRUE", normalizePath(lib), ""))
 })
@@ -247,15 +242,10 @@ test_that("progress of the workers' blocks reaches the caller", {
     set.seed(20261220)
     g <- rep(seq_len(9000), 2)     # two chunks of two blocks each
     x <- rnorm(length(g))
-    updates <- 0
-    steps <- NULL
-    got <- withCallingHandlers(robLocScale(x, by = g), progression = function(p) {
-        if (p$type == "initiate") steps <<- p$steps
-        if (p$type == "update") updates <<- updates + p$amount
-    })
-    expect_identical(c(steps, updates), c(4, 4))
+    got <- counted_progress(x, g)
+    expect_identical(got$progress, c(4, 4))
     future::plan(future::sequential)
-    expect_identical(got, robLocScale(x, by = g))
+    expect_identical(got$value, robLocScale(x, by = g))
 })
 
 # What a future carries: its own chunk, as the values and the sizes of its

@@ -617,14 +617,9 @@ test_that("progress is signalled through progressr, once per block of groups", {
     set.seed(20261220)
     g <- rep(seq_len(9000), 2)     # three blocks of groups
     x <- rnorm(length(g))
-    updates <- 0
-    steps <- NULL
-    got <- withCallingHandlers(robLocScale(x, by = g), progression = function(p) {
-        if (p$type == "initiate") steps <<- p$steps
-        if (p$type == "update") updates <<- updates + p$amount
-    })
-    expect_identical(c(steps, updates), c(3, 3))
-    expect_identical(got, robLocScale(x, by = g))
+    got <- counted_progress(x, g)
+    expect_identical(got$progress, c(3, 3))
+    expect_identical(got$value, robLocScale(x, by = g))
     # One block: no progressor, no signal.
     signalled <- FALSE
     withCallingHandlers(robLocScale(x[1:500], by = g[1:500]),
@@ -640,11 +635,7 @@ test_that("progress is signalled through progressr, once per block of groups", {
 test_that("a call on the user's makePSOCKcluster() workers leaves their .libPaths() as they were", {
     skip_on_cran()
     skip_if_not_installed("future.apply")
-    rscript <- file.path(R.home("bin"), "Rscript")
-    clean <- c("R_LIBS=", "R_LIBS_USER=")
-    elsewhere <- system2(rscript, c("-e", shQuote("cat(nzchar(system.file(package = 'ostiv')))")),
-                         stdout = TRUE, env = clean)
-    skip_if(identical(elsewhere, "TRUE"), "another copy of ostiv is installed in R's libraries")
+    rscript <- clean_rscript()
     script <- tempfile(fileext = ".R")
     on.exit(unlink(script), add = TRUE)
     writeLines(c(
@@ -652,14 +643,15 @@ test_that("a call on the user's makePSOCKcluster() workers leaves their .libPath
         "cl <- parallel::makePSOCKcluster(2)",
         "before <- parallel::clusterEvalQ(cl, .libPaths())",
         "future::plan(future::cluster, workers = cl)",
+        "options(ostiv.chunk.size = 1)  # two groups: one on each worker, not both here",
         "r <- robLocScale(c(1, 5, 2, 8, 3, 9), by = c(1, 1, 1, 2, 2, 2))",
         "after <- parallel::clusterEvalQ(cl, .libPaths())",
+        "loaded <- unlist(parallel::clusterEvalQ(cl, 'ostiv' %in% loadedNamespaces()))",
         "future::plan(future::sequential)",
         "parallel::stopCluster(cl)",
-        "cat(nrow(r), identical(before, after), !(commandArgs(TRUE)[1] %in% unlist(before)), '\\n')"),
+        "cat(nrow(r), all(loaded), identical(before, after), !(commandArgs(TRUE)[1] %in% unlist(before)), '\\n')"),
         script)
-    out <- suppressWarnings(system2(rscript, c(shQuote(script), shQuote(dirname(find.package("ostiv")))),
-                                    stdout = TRUE, stderr = TRUE, env = clean))
+    out <- rscript(c(shQuote(script), shQuote(dirname(find.package("ostiv")))))
     expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
-    expect_identical(out, "2 TRUE TRUE ")
+    expect_identical(out, "2 TRUE TRUE TRUE ")
 })
