@@ -8,17 +8,17 @@
 block_size <- 4096L
 
 # The estimates of groups laid out one after another in y, of sizes lens
-# (0 for a group left empty by na.rm), with how = list(maxit, tol,
+# (0 for a group left empty by na.rm), with settings = list(maxit, tol,
 # finite.corr, check, interval).  Returns list(loc, scale, short), and se,
-# the standard errors of the interval (R/interval.R), where how$interval is
+# the standard errors of the interval (R/interval.R), where settings$interval is
 # TRUE; short telling whether any estimate stopped short of tol (the warning is
 # given once, by the caller).  progress, a progressor or NULL, is called
 # once per block.
-block_estimates <- function(y, lens, how, call, progress = NULL) {
+block_estimates <- function(y, lens, settings, call, progress = NULL) {
     G <- length(lens)
     if (G > block_size)
-        return(joined(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
-            block_estimates(p$y, p$lens, how, call, progress))))
+        return(concat_estimates(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
+            block_estimates(p$y, p$lens, settings, call, progress))))
     loc <- rep(NA_real_, G)
     scale <- se <- loc
     short <- FALSE
@@ -28,15 +28,15 @@ block_estimates <- function(y, lens, how, call, progress = NULL) {
         code <- rep.int(seq_along(has), n)
         xs <- split.default(y, structure(code, levels = character(length(has)), class = "factor"))
         samples <- prepared_samples(xs)
-        l <- location_estimates(samples, NULL, how$maxit, how$tol, call, how$check)
-        s <- scale_estimates(samples, FALSE, how$maxit, how$tol, call)
+        l <- location_estimates(samples, NULL, settings$maxit, settings$tol, call, settings$check)
+        s <- scale_estimates(samples, FALSE, settings$maxit, settings$tol, call)
         loc[has] <- l$loc
-        scale[has] <- if (how$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
+        scale[has] <- if (settings$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
         short <- !all(l$certified) || !all(s$certified)
-        if (isTRUE(how$interval)) se[has] <- interval_se(y, n, l$loc, samples$mu, samples$d)
+        if (isTRUE(settings$interval)) se[has] <- interval_se(y, n, l$loc, samples$mu, samples$d)
     }
     if (!is.null(progress)) progress()
-    list(loc = loc, scale = scale, short = short, se = if (isTRUE(how$interval)) se)
+    list(loc = loc, scale = scale, short = short, se = if (isTRUE(settings$interval)) se)
 }
 
 # The groups laid out in y with sizes lens, cut into runs of whole groups
@@ -55,7 +55,7 @@ cut_groups <- function(y, lens, starts) {
 }
 
 # The results of block_estimates on consecutive runs of groups, as one.
-joined <- function(parts)
+concat_estimates <- function(parts)
     list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
          scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
          se = unlist(lapply(parts, `[[`, "se"), use.names = FALSE),

@@ -105,16 +105,16 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL) {
 
     y <- if (sorted) x else x[o]
     total <- lens
-    missing <- integer(0)
+    na_groups <- integer(0)
     nay <- is.na(y)
     if (any(nay)) {
         g <- rep.int(seq_len(G), lens)[nay]
-        if (!na.rm) missing <- unique(g)
+        if (!na.rm) na_groups <- unique(g)
         lens <- lens - tabulate(g, G)
         y <- y[!nay]
     }
     list(y = y, lens = lens, n = if (na.rm) lens else total, keys = keycols,
-         missing = missing)
+         na_groups = na_groups)
 }
 
 # The codes split() gives one key, list(f, nlev): the factor's own, or those

@@ -82,11 +82,11 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     if (missing(by)) {
         n <- length(x)
         if (!anyNA(x)) {
-            layout <- list(y = x, lens = n, n = n, keys = list(), missing = integer(0))
+            layout <- list(y = x, lens = n, n = n, keys = list(), na_groups = integer(0))
         } else {
             y <- x[!is.na(x)]
             layout <- list(y = y, lens = length(y), n = if (na.rm) length(y) else n,
-                           keys = list(), missing = if (!na.rm) 1L else integer(0))
+                           keys = list(), na_groups = if (!na.rm) 1L else integer(0))
         }
     } else {
         if (is.null(by)) fail_null_by(substitute(by), user_call(nf))
@@ -95,19 +95,19 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     lens <- layout$lens
     G <- length(lens)
     if (G == 1L && !interval) {
-        r <- if (length(layout$missing)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
+        r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
              else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
     } else {
-        how <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check,
+        settings <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check,
                     interval = interval)
-        r <- grouped_estimates(layout$y, lens, how, user_call(nf))
+        r <- grouped_estimates(layout$y, lens, settings, user_call(nf))
     }
     loc <- r$loc
     scale <- r$scale
     if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
-    if (length(layout$missing)) {
-        loc[layout$missing] <- NA_real_
-        scale[layout$missing] <- NA_real_
+    if (length(layout$na_groups)) {
+        loc[layout$na_groups] <- NA_real_
+        scale[layout$na_groups] <- NA_real_
     }
     bounds <- if (interval) interval_bounds(loc, r$se, lens, conf.level, dated)
     if (!is.null(dated)) {
@@ -123,11 +123,11 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
 # The estimates of the groups laid out in y with sizes lens, on the
 # workers of the user's future plan where it has several, in blocks of
 # groups here otherwise.
-grouped_estimates <- function(y, lens, how, call) {
+grouped_estimates <- function(y, lens, settings, call) {
     G <- length(lens)
     workers <- parallel_workers(G, call)
-    if (workers > 1L) parallel_estimates(y, lens, how, call, workers)
-    else block_estimates(y, lens, how, call, progress_of(ceiling(G / block_size)))
+    if (workers > 1L) parallel_estimates(y, lens, settings, call, workers)
+    else block_estimates(y, lens, settings, call, progress_of(ceiling(G / block_size)))
 }
 
 # The estimates of one sample x (bare doubles without NA): what

@@ -10,11 +10,11 @@
 # contiguous chunks of about equal numbers of groups, as many as
 # parallel_workers gives (the groups of a call are alike, and each future
 # costs a round trip), joined in order.
-parallel_estimates <- function(y, lens, how, call, workers) {
+parallel_estimates <- function(y, lens, settings, call, workers) {
     G <- length(lens)
     starts <- unique(c(0L, as.integer(round(seq_len(workers - 1L) * (G / workers))))) + 1L
     progress <- progress_of(sum(ceiling(diff(c(starts, G + 1L)) / block_size)))
-    joined(lapply(parallel_futures(y, lens, how, call, starts, progress), future::value))
+    concat_estimates(lapply(parallel_futures(y, lens, settings, call, starts, progress), future::value))
 }
 
 # One future of the user's plan per chunk of groups, each launched as it is
@@ -28,7 +28,7 @@ parallel_estimates <- function(y, lens, how, call, workers) {
 # costs this process about as much time as the workers save when the
 # plan's workers have the machine's cores.  future() waits for a free
 # worker where all are busy, so more chunks than workers take turns.
-parallel_futures <- function(y, lens, how, call, starts, progress, lazy = FALSE) {
+parallel_futures <- function(y, lens, settings, call, starts, progress, lazy = FALSE) {
     run <- worker_runner()
     # The call names the caller in an error of the workers.  One made
     # through do.call() holds the values of its arguments, the data itself
@@ -37,9 +37,9 @@ parallel_futures <- function(y, lens, how, call, starts, progress, lazy = FALSE)
         is.language(a) || (is.atomic(a) && length(a) <= 100L), NA)))
         call <- quote(robLocScale())
     lapply(cut_groups(y, lens, starts), function(p)
-        future::future(quote(run(p, how, call, progress)), substitute = FALSE,
+        future::future(quote(run(p, settings, call, progress)), substitute = FALSE,
                        envir = baseenv(), lazy = lazy, seed = FALSE,
-                       globals = list(run = run, p = p, how = how, call = call,
+                       globals = list(run = run, p = p, settings = settings, call = call,
                                       progress = progress),
                        packages = character()))
 }
@@ -60,8 +60,8 @@ progress_of <- function(steps, envir = parent.frame()) {
 # block_estimates on one chunk of a parallel run.  It is defined here, not
 # inside robLocScale: a function travels to the workers with its
 # environment, and robLocScale's holds all of the data.
-worker_estimates <- function(p, how, call, progress)
-    block_estimates(p$y, p$lens, how, call, progress)
+worker_estimates <- function(p, settings, call, progress)
+    block_estimates(p$y, p$lens, settings, call, progress)
 
 # The function the workers run on each chunk.  A function of this namespace
 # would reach a worker as a reference to the namespace, which the worker

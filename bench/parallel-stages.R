@@ -57,7 +57,7 @@ trace_stages <- function() {
         trace("worker_estimates", where = ns, print = FALSE,
               tracer = stamp_code("worker_start"), exit = stamp_code("worker_end"))
         trace("cut_groups", where = ns, print = FALSE, exit = stamp_code("cut"))
-        trace("joined", where = ns, print = FALSE,
+        trace("concat_estimates", where = ns, print = FALSE,
               exit = stamp_code("join_end"))
         # The values are back when the last value() returns (a tracer of
         # joined would run before its argument is evaluated).
@@ -74,16 +74,16 @@ set.seed(20270301)
 g <- rep(seq_len(K), each = 6)
 y <- rnorm(6 * K)
 layout <- ns$grouped_layout(y, g, FALSE, NULL, "g")
-how <- list(maxit = 80L, tol = ns$default_tol, finite.corr = FALSE, check = FALSE)
+settings <- list(maxit = 80L, tol = ns$default_tol, finite.corr = FALSE, check = FALSE)
 call <- quote(robLocScale(y, by = g))
-sequential <- ns$block_estimates(layout$y, layout$lens, how, call)
+sequential <- ns$block_estimates(layout$y, layout$lens, settings, call)
 
 stages_once <- function() {
     unlink(stamps)
     trace_stages()
     c0 <- proc.time()
     t0 <- as.numeric(Sys.time())
-    r <- ns$parallel_estimates(layout$y, layout$lens, how, call, 2L)
+    r <- ns$parallel_estimates(layout$y, layout$lens, settings, call, 2L)
     t1 <- as.numeric(Sys.time())
     c1 <- proc.time() - c0
     t_cpu <- c1[["user.self"]] + c1[["sys.self"]]
@@ -133,10 +133,10 @@ for (p in names(plans)) {
         loadNamespace("ostiv")
         trace_stages()
     }, future.chunk.size = 1))
-    invisible(ns$parallel_estimates(tiny$y, tiny$lens, how, call, 2L))
+    invisible(ns$parallel_estimates(tiny$y, tiny$lens, settings, call, 2L))
     # What each future carries: the futures of one call, built and not run.
     carried <- tryCatch({
-        fs <- ns$parallel_futures(layout$y, layout$lens, how, call, c(1L, K / 2 + 1L), NULL,
+        fs <- ns$parallel_futures(layout$y, layout$lens, settings, call, c(1L, K / 2 + 1L), NULL,
                                   lazy = TRUE)
         do.call(rbind, lapply(seq_along(fs), function(i) {
             gl <- fs[[i]]$globals
@@ -147,13 +147,13 @@ for (p in names(plans)) {
     if (!is.null(carried)) rows[[paste(p, "globals")]] <- carried
     for (i in seq_len(reps)) {
         gc(verbose = FALSE)
-        one <- system.time(ns$block_estimates(layout$y, layout$lens, how, call))[["elapsed"]]
+        one <- system.time(ns$block_estimates(layout$y, layout$lens, settings, call))[["elapsed"]]
         f0 <- as.numeric(scan("/proc/self/stat", "", quiet = TRUE)[10])
-        half_cpu <- cpu_of(function() ns$block_estimates(half$y, half$lens, how, call))
+        half_cpu <- cpu_of(function() ns$block_estimates(half$y, half$lens, settings, call))
         half_faults <- as.numeric(scan("/proc/self/stat", "", quiet = TRUE)[10]) - f0
         # A future's fixed cost: one chunk per worker of 5 groups each.
         gc(verbose = FALSE)
-        fixed <- system.time(ns$parallel_estimates(tiny$y, tiny$lens, how, call, 2L))
+        fixed <- system.time(ns$parallel_estimates(tiny$y, tiny$lens, settings, call, 2L))
         gc(verbose = FALSE)
         rows[[paste(p, i)]] <- cbind(plan = p, rep = i, groups = K, one_process = one,
                                      fixed = fixed[["elapsed"]],

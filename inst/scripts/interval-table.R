@@ -65,11 +65,11 @@ simulate <- function(n, N) {
 # robScale / sqrt(n), from the blocks of robLocScale (R/blocks.R), which give
 # both.
 N_CHOICE <- min(1e5, samples)
-how <- list(maxit = 80L, tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+settings <- list(maxit = 80L, tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
             check = FALSE, interval = TRUE)
 se_choice <- function(n) {
     set.seed(20261217L + n, kind = "Mersenne-Twister", normal.kind = "Inversion")
-    r <- ostiv:::block_estimates(rnorm(N_CHOICE * n), rep(n, N_CHOICE), how, quote(se_choice))
+    r <- ostiv:::block_estimates(rnorm(N_CHOICE * n), rep(n, N_CHOICE), settings, quote(se_choice))
     se <- cbind(sandwich = r$se, robScale = r$scale / sqrt(n))
     a <- abs(r$loc / se)
     do.call(rbind, lapply(levels, function(lv) {
