@@ -20,16 +20,22 @@ m_least_n <- 4L
 #   ties  how many values of each equal mu (for the scale)
 prepared_samples <- function(xs, loc = NULL) {
     # (primitives only: robScale on ten values pays for every call here)
-    n <- rep(0L, length(xs))
-    mu <- d <- ties <- rep(0, length(xs))
-    for (i in seq_along(xs)) {
+    G <- length(xs)
+    mu <- d <- numeric(G)
+    for (i in seq_len(G)) {
         x <- xs[[i]]
         m <- if (is.null(loc)) .Call(C_median_c, x) else loc
-        n[i] <- length(x)
         mu[i] <- m
         d[i] <- .Call(C_mad_c, x, m, 1)
-        ties[i] <- sum(x == m)
     }
+    n <- lengths(xs, use.names = FALSE)
+    # The ties of all the samples at once: one comparison over their values
+    # laid end to end, where a sum per sample would cost each group a call.
+    ties <- if (G == 1L) sum(xs[[1L]] == mu)
+            else {
+                code <- rep.int(seq_len(G), n)
+                tabulate(code[unlist(xs, use.names = FALSE) == mu[code]], G)
+            }
     list(xs = xs, n = n, mu = mu, d = d, ties = ties)
 }
 

@@ -289,12 +289,17 @@ if (have_future) {
     if (fork_plans) plans$multicore <- function() future::plan(future::multicore, workers = workers)
 } else message("skipped: the runs on several cores (future not installed)")
 
-elapsed <- function(f) {
+# The elapsed time of f(), per call over reps calls: a call on fewer than
+# 10^5 groups takes milliseconds, which one timing on a shared machine
+# cannot tell apart from its noise, so those are repeated to about the
+# time of one call on 10^5 groups.
+elapsed <- function(f, reps = 1L) {
     gc(verbose = FALSE)
     t0 <- proc.time()[["elapsed"]]
-    v <- f()
-    list(seconds = proc.time()[["elapsed"]] - t0, value = v)
+    for (i in seq_len(reps)) v <- f()
+    list(seconds = (proc.time()[["elapsed"]] - t0) / reps, value = v)
 }
+reps_of <- function(k) max(1L, as.integer(ceiling(1e5 * scale_groups / k)))
 times <- list()
 loads <- list()
 reference <- list()
@@ -317,7 +322,7 @@ for (round in 1:3) {
         }
         for (k in Ks) {
             runs <- runs_of(mode, k)
-            for (r in names(runs)) note(r, mode, k, elapsed(runs[[r]]))
+            for (r in names(runs)) note(r, mode, k, elapsed(runs[[r]], reps_of(k)))
         }
     }
     message(sprintf("cores: round %d done", round))
