@@ -77,7 +77,8 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
         # through location_estimates(), would cost a sizeable share of robLoc
         # on ten values.
         mu <- .Call(C_median_c, x)
-        s <- .Call(C_mad_c, x, mu, 1) * mad_constant
+        d <- .Call(C_mad_c, x, mu, 1)
+        s <- d * mad_constant
         if (length(x) >= m_least_n && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
             est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + resolution * abs(mu))
             if (missing(maxit) || loc_pass_checks(x, est, s, tol)) return(est)
@@ -86,7 +87,9 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
             return(r$loc)
         }
     }
-    r <- location_estimates(prepared_samples(list(x)), scale, maxit, tol, sys.call(),
+    samples <- if (is.null(scale)) prepared_samples(list(x), mu = mu, d = d)
+               else prepared_samples(list(x))
+    r <- location_estimates(samples, scale, maxit, tol, sys.call(),
                             check = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc

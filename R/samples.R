@@ -18,16 +18,20 @@ m_least_n <- 4L
 #   mu    their medians, or the given location
 #   d     their raw MADs about mu (the median absolute deviation, constant 1)
 #   ties  how many values of each equal mu (for the scale)
-prepared_samples <- function(xs, loc = NULL) {
+prepared_samples <- function(xs, loc = NULL, mu = NULL, d = NULL) {
     # (primitives only: robScale on ten values pays for every call here)
     G <- length(xs)
-    mu <- d <- numeric(G)
+    # mu and d given: the medians and raw MADs the caller has worked out
+    # already (robLoc), which are not asked of the native code again.
+    if (is.null(mu)) mu <- d <- numeric(G)
+    else G <- 0L
     for (i in seq_len(G)) {
         x <- xs[[i]]
         m <- if (is.null(loc)) .Call(C_median_c, x) else loc
         mu[i] <- m
         d[i] <- .Call(C_mad_c, x, m, 1)
     }
+    G <- length(xs)
     n <- lengths(xs, use.names = FALSE)
     # The ties of all the samples at once: one comparison over their values
     # laid end to end, where a sum per sample would cost each group a call.
