@@ -103,10 +103,14 @@ worker_runner <- function() {
 # asks for chunks of about n groups instead, on any plan of several
 # workers, as future.apply's future.chunk.size does.
 parallel_workers <- function(G, call = NULL) {
-    if (G < 2L || !requireNamespace("future", quietly = TRUE)) return(1L)
+    size <- getOption("ostiv.chunk.size")
+    # Fewer groups than two futures get run here on any plan, so future is
+    # not asked for its workers (about 0.1 ms, a tenth of a call on a few
+    # hundred groups).
+    if (G < 2L || (is.null(size) && G < 2L * future_groups)) return(1L)
+    if (!requireNamespace("future", quietly = TRUE)) return(1L)
     w <- future::nbrOfWorkers()
     if (w < 2) return(1L)
-    size <- getOption("ostiv.chunk.size")
     if (!is.null(size)) {
         if (!is.numeric(size) || length(size) != 1L || is.na(size) || size < 1)
             fail("option 'ostiv.chunk.size' must be a single number of groups, 1 or more", call)

@@ -23,15 +23,15 @@ prepared_samples <- function(xs, loc = NULL, mu = NULL, d = NULL) {
     G <- length(xs)
     # mu and d given: the medians and raw MADs the caller has worked out
     # already (robLoc), which are not asked of the native code again.
-    if (is.null(mu)) mu <- d <- numeric(G)
-    else G <- 0L
-    for (i in seq_len(G)) {
-        x <- xs[[i]]
-        m <- if (is.null(loc)) .Call(C_median_c, x) else loc
-        mu[i] <- m
-        d[i] <- .Call(C_mad_c, x, m, 1)
+    if (is.null(mu)) {
+        mu <- d <- numeric(G)
+        for (i in seq_len(G)) {
+            x <- xs[[i]]
+            m <- if (is.null(loc)) .Call(C_median_c, x) else loc
+            mu[i] <- m
+            d[i] <- .Call(C_mad_c, x, m, 1)
+        }
     }
-    G <- length(xs)
     n <- lengths(xs, use.names = FALSE)
     # The ties of all the samples at once: one comparison over their values
     # laid end to end, where a sum per sample would cost each group a call.
