@@ -32,8 +32,8 @@
 # machine.
 #
 # Cores: 10^3 to 10^6 groups of 6 values, timed by elapsed time (the work
-# is in other processes), median of 3 rounds that alternate between the
-# plans: robLocScale under plan(sequential), plan(multisession, workers = 2)
+# is in other processes), median of 5 rounds, each running every size
+# under the plans one right after the other: robLocScale under plan(sequential), plan(multisession, workers = 2)
 # and plan(multicore, workers = 2), as called and with one chunk per worker
 # forced; and, for an estimator called once per group, on 10^6 groups,
 # vapply(split(y, g), robLoc, 0) against the same work on chunks of whole
@@ -239,9 +239,10 @@ if (has("data.table")) {
 # the groups pay for the futures.  Beside it, the same calls with the
 # chunks forced (ostiv.chunk.size, one chunk per worker) where the package
 # keeps the groups here, which show what that saves and where a future
-# breaks even.  Elapsed time, median of 3 rounds; each round runs every
-# size under each plan in turn, the plans alternating, so that all see the
-# same state of a shared machine.
+# breaks even.  Elapsed time, median of 5 rounds; each round runs every
+# size under the three plans one right after the other, in a fresh order,
+# so that the runs compared see the same state of a shared machine, and
+# beside the sizes of 2 * 10^5 groups and more, the bound (half_job).
 K <- 1e6 * scale_groups
 Ks <- c(1e3, 1e4, 1e5, 2e5, 1e6) * scale_groups
 Ks <- Ks[Ks >= 10]
@@ -283,11 +284,31 @@ runs_of <- function(mode, k) {
                    use.names = FALSE)
     r
 }
-plans <- list(sequential = function() future::plan(future::sequential))
+# The plans, each made once: switching between them with .cleanup = FALSE
+# keeps the multisession workers running, so that every size is timed
+# under the three plans one right after the other.  The 2 virtual cores of
+# a shared machine change speed by a third from one minute to the next (a
+# loop pinned to either), so timings minutes apart are not comparable.
+plans <- list()
 if (have_future) {
-    plans$multisession <- function() future::plan(future::multisession, workers = workers)
-    if (fork_plans) plans$multicore <- function() future::plan(future::multicore, workers = workers)
-} else message("skipped: the runs on several cores (future not installed)")
+    future::plan(future::multisession, workers = workers)
+    plans$multisession <- future::plan("list")
+    # Start the workers and load ostiv in them, untimed.
+    old <- options(ostiv.chunk.size = 300)
+    invisible(robLocScale(Y[1:3600], by = G[1:3600]))
+    options(old)
+    if (fork_plans) {
+        future::plan(future::multicore, workers = workers, .cleanup = FALSE)
+        plans$multicore <- future::plan("list")
+    }
+    future::plan(future::sequential, .cleanup = FALSE)
+    plans$sequential <- future::plan("list")
+    use_plan <- function(mode) future::plan(plans[[mode]], .cleanup = FALSE, .init = FALSE)
+} else {
+    use_plan <- function(mode) invisible(NULL)
+    message("skipped: the runs on several cores (future not installed)")
+}
+modes <- if (have_future) names(plans) else "sequential"
 
 # The elapsed time of f(), per call over reps calls: a call on fewer than
 # 10^5 groups takes milliseconds, which one timing on a shared machine
@@ -311,27 +332,12 @@ note <- function(run, mode, k, r) {
     if (is.null(reference[[ref]])) reference[[ref]] <<- r$value
     if (!identical(r$value, reference[[ref]])) stop(run, " on ", mode, " differs from the first run")
 }
-for (round in 1:3) {
-    for (mode in names(plans)) {
-        if (have_future) plans[[mode]]()
-        # Start the workers and load ostiv in them, untimed.
-        if (mode != "sequential") {
-            old <- options(ostiv.chunk.size = 300)
-            invisible(robLocScale(Y[1:3600], by = G[1:3600]))
-            options(old)
-        }
-        for (k in Ks) {
-            runs <- runs_of(mode, k)
-            for (r in names(runs)) note(r, mode, k, elapsed(runs[[r]], reps_of(k)))
-        }
-    }
-    message(sprintf("cores: round %d done", round))
-}
 # The most two processes gain on this machine, whatever the code: each
 # worker makes k / 2 groups of its own and estimates them, both at once, so
 # there is no transfer and no serial part.  The gain over the sequential
 # run of k groups bounds any run on 2 workers; where it is below 2, the
 # workers slow each other (shared caches, or a core shared with other work).
+# Timed in every round beside the runs on the same k.
 half_job <- function(i, k) {
     g <- rep(seq_len(k / 2), each = 6)
     y <- rnorm(length(g))
@@ -339,13 +345,24 @@ half_job <- function(i, k) {
     ostiv::robLocScale(y, by = g)
     proc.time()[["elapsed"]] - t0
 }
-bound_Ks <- Ks[Ks >= 2e5 * scale_groups]
-if (have_future) {
-    plans$multisession()
-    bounds <- lapply(bound_Ks, function(k) vapply(1:3, function(round) {
-        f <- lapply(1:2, function(i) future::future(half_job(i, k), seed = TRUE))
-        unlist(future::value(f))
-    }, numeric(2)))
+bound_Ks <- if (have_future) Ks[Ks >= 2e5 * scale_groups] else numeric(0)
+bounds <- list()
+rounds <- 5L
+for (round in seq_len(rounds)) {
+    for (k in Ks) {
+        # the plans in a fresh order each round, one after the other
+        for (mode in sample(modes)) {
+            use_plan(mode)
+            runs <- runs_of(mode, k)
+            for (r in names(runs)) note(r, mode, k, elapsed(runs[[r]], reps_of(k)))
+        }
+        if (k %in% bound_Ks) {
+            use_plan("multisession")
+            f <- lapply(1:2, function(i) future::future(half_job(i, k), seed = TRUE))
+            bounds[[as.character(k)]] <- cbind(bounds[[as.character(k)]], unlist(future::value(f)))
+        }
+    }
+    message(sprintf("cores: round %d done", round))
 }
 future::plan(future::sequential)
 for (key in names(times)) {
@@ -355,12 +372,12 @@ for (key in names(times)) {
         if (mode == "sequential") 1L else workers)
     rows[[length(rows)]]$load1 <- loads[[key]]
 }
-if (have_future) for (i in seq_along(bound_Ks)) {
-    w <- bounds[[i]]
+for (k in bound_Ks) {
+    w <- bounds[[as.character(k)]]
     add("cores", "K / 2 groups made in each worker, both at once", "slower worker",
-        median(apply(w, 2, max)), bound_Ks[i] / 2, 3L, 2L)
+        median(apply(w, 2, max)), k / 2, ncol(w), 2L)
     add("cores", "K / 2 groups made in each worker, both at once", "faster worker",
-        median(apply(w, 2, min)), bound_Ks[i] / 2, 3L, 2L)
+        median(apply(w, 2, min)), k / 2, ncol(w), 2L)
 }
 # Cutting the chunks alone: the serial part of the chunked recipe.
 cut_s <- median(vapply(1:3, function(i) elapsed(function() chunks_of(Y, G, workers))$seconds, 0))
