@@ -105,8 +105,8 @@ worker_runner <- function() {
 parallel_workers <- function(G, call = NULL) {
     size <- getOption("ostiv.chunk.size")
     # Fewer groups than two futures get run here on any plan, so future is
-    # not asked for its workers (about 0.1 ms, a tenth of a call on a few
-    # hundred groups).
+    # not asked for its workers: that takes 0.05 to 0.1 ms, about 1% of a
+    # call on 1,000 groups and far more of one on a few.
     if (G < 2L || (is.null(size) && G < 2L * future_groups)) return(1L)
     if (!requireNamespace("future", quietly = TRUE)) return(1L)
     w <- future::nbrOfWorkers()

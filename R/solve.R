@@ -15,8 +15,8 @@
 # derivative.  A root is returned as certified only once two evaluations
 # of opposite sign no more than a given width apart enclose it and the
 # estimate: once a step lands within that width of the last point, the next
-# point goes the width past that point, just beyond the estimate, and a change of sign there closes the bracket with that one
-# evaluation.
+# point goes the width past that point, just beyond the estimate, and a
+# change of sign there closes the bracket with that one evaluation.
 #
 # Safeguards, for equations far from the normal case: a step may grow at
 # most fourfold over the last one; a step that would leave the bracket
