@@ -122,9 +122,20 @@ half <- ns$cut_groups(layout$y, layout$lens, c(1L, K / 2 + 1L))[[1L]]
 cpu_of <- function(f) { t <- proc.time(); f(); t <- proc.time() - t; t[["user.self"]] + t[["sys.self"]] }
 
 tiny <- ns$grouped_layout(y[1:60], g[1:60], FALSE, NULL, "g")
+# R's sockets delay a small write while an earlier one waits for its
+# acknowledgement, and the receiver delays that by up to 40 ms (Nagle's
+# rule meeting delayed acknowledgements).  parallelly switches this off on
+# the workers' side only; options(socketOptions = "no-delay"), set in this
+# session when the plan starts its workers, switches it off on this side,
+# where the futures are sent from.  The third plan measures that advice.
 plans <- list(
     multisession = function() future::plan(future::multisession, workers = 2),
-    multicore = function() future::plan(future::multicore, workers = 2))
+    multicore = function() future::plan(future::multicore, workers = 2),
+    "multisession, no-delay" = function() {
+        old <- options(socketOptions = "no-delay")
+        on.exit(options(old))
+        future::plan(future::multisession, workers = 2)
+    })
 rows <- list()
 for (p in names(plans)) {
     plans[[p]]()
@@ -217,7 +228,7 @@ md <- c("### Where the time of a parallel call goes",
     "",
     if (!is.null(one_future) && nrow(one_future)) c(strwrap(paste(
         "What each future carries (its globals, serialized bytes; the same",
-        "under both plans):",
+        "under every plan):",
         paste(sprintf("`%s` %s", one_future$global,
                       format(one_future$bytes, big.mark = ",")), collapse = ", "),
         "(the chunk: its values and the sizes of its groups)."), 76), ""),
@@ -234,5 +245,17 @@ md <- c("### Where the time of a parallel call goes",
         format(round(col("break_even")[["multisession"]], -3), big.mark = ",", scientific = FALSE),
         format(round(col("break_even")[["multicore"]], -3), big.mark = ",", scientific = FALSE),
         format(ns$future_groups, big.mark = ",")), 76),
+    "",
+    strwrap(sprintf(paste(
+        "Multisession with `options(socketOptions = \"no-delay\")` set when the",
+        "plan starts its workers: the futures leave this session without",
+        "waiting on the workers' delayed acknowledgements (up to 40 ms each;",
+        "parallelly switches the delay off on the workers' side only).  Its",
+        "launch takes %s s against %s s, a future's fixed cost is %s s, and 2",
+        "workers break even at about %s groups."),
+        f3(col("launch")[["multisession, no-delay"]]), f3(col("launch")[["multisession"]]),
+        f3(col("fixed")[["multisession, no-delay"]]),
+        format(round(col("break_even")[["multisession, no-delay"]], -3), big.mark = ",",
+               scientific = FALSE)), 76),
     "")
 writeLines(md, file.path(dirname(out), "parallel-stages.md"))

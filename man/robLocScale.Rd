@@ -159,7 +159,14 @@ robLocScale(x, ...)
   the machine allows; \file{BENCHMARKS.md} in the package's sources gives
   the figures measured on two cores, and a parallel call stage by stage.  On a
   machine whose cores are busy with other work a future costs more, and
-  the gain is smaller.  Neither \pkg{future} nor \pkg{future.apply} is
+  the gain is smaller.  Under multisession and cluster plans most of that
+  fixed cost is a wait: the futures travel over sockets, where R's
+  default holds back a small write until the worker acknowledges the one
+  before, and the worker delays that by up to 40 ms (\pkg{parallelly}
+  switches this off on the workers' side only).  Setting
+  \code{options(socketOptions = "no-delay")} before \code{plan()} starts
+  the workers switches it off on this side too (it holds for the sockets
+  made after it), and a future then costs about a third as much.  Neither \pkg{future} nor \pkg{future.apply} is
   needed otherwise.
 
   \strong{Progress.}  With the \pkg{progressr} package, a run of more
