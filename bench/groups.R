@@ -234,13 +234,14 @@ if (has("data.table")) {
 ## Cores ------------------------------------------------------------------
 
 # robLocScale(y, by = g) on 10^3 to 10^6 groups of 6 under plan(sequential),
-# plan(multisession, workers = 2) and plan(multicore, workers = 2) (where
-# forking is supported), as a user calls it: the package decides whether
+# plan(multisession, workers = 2), the same with this session's sockets
+# made with options(socketOptions = "no-delay"), and plan(multicore,
+# workers = 2) (where forking is supported), as a user calls it: the package decides whether
 # the groups pay for the futures.  Beside it, the same calls with the
 # chunks forced (ostiv.chunk.size, one chunk per worker) where the package
 # keeps the groups here, which show what that saves and where a future
 # breaks even.  Elapsed time, median of 5 rounds; each round runs every
-# size under the three plans one right after the other, in a fresh order,
+# size under the plans one right after the other, in a fresh order,
 # so that the runs compared see the same state of a shared machine, and
 # beside the sizes of 2 * 10^5 groups and more, the bound (half_job).
 K <- 1e6 * scale_groups
@@ -286,7 +287,7 @@ runs_of <- function(mode, k) {
 }
 # The plans, each made once: switching between them with .cleanup = FALSE
 # keeps the multisession workers running, so that every size is timed
-# under the three plans one right after the other.  The 2 virtual cores of
+# under the plans one right after the other.  The 2 virtual cores of
 # a shared machine change speed by a third from one minute to the next (a
 # loop pinned to either), so timings minutes apart are not comparable.
 plans <- list()
@@ -294,6 +295,19 @@ if (have_future) {
     future::plan(future::multisession, workers = workers)
     plans$multisession <- future::plan("list")
     # Start the workers and load ostiv in them, untimed.
+    old <- options(ostiv.chunk.size = 300)
+    invisible(robLocScale(Y[1:3600], by = G[1:3600]))
+    options(old)
+    # The guide's advice for socket plans: this session's sockets made
+    # without Nagle's delay (parallelly makes the workers' side so).  The
+    # workers are those multisession starts, made here and given to
+    # plan(cluster): future keeps one multisession cluster per number of
+    # workers, and a second plan(multisession) here would reuse the first.
+    old <- options(socketOptions = "no-delay")
+    no_delay <- parallelly::makeClusterPSOCK(workers)
+    options(old)
+    future::plan(future::cluster, workers = no_delay, .cleanup = FALSE)
+    plans[["multisession, no-delay"]] <- future::plan("list")
     old <- options(ostiv.chunk.size = 300)
     invisible(robLocScale(Y[1:3600], by = G[1:3600]))
     options(old)
@@ -365,6 +379,7 @@ for (round in seq_len(rounds)) {
     message(sprintf("cores: round %d done", round))
 }
 future::plan(future::sequential)
+if (have_future) parallel::stopCluster(no_delay)
 for (key in names(times)) {
     parts <- strsplit(key, "|", fixed = TRUE)[[1]]
     mode <- parts[1]

@@ -112,7 +112,7 @@ ceiling_of <- function() {
     parallel_bound(cores_K())
 }
 cores_table <- function() {
-    d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession", "multicore"), ]
+    d <- groups[groups$part == "cores" & groups$fun %in% c("sequential", "multisession", "multisession, no-delay", "multicore"), ]
     # The runs with the chunks forced against the same call in one process.
     base <- sub(", one chunk per worker forced$", "", d$idiom)
     keep <- base %in% d$idiom[d$fun == "sequential"]
@@ -179,7 +179,9 @@ groups_section <- function() {
       if (!any(cores$fun == "multisession")) c("Not run: future is not installed.", ""),
       strwrap(sprintf(paste(
           "Up to %s groups of 6 values, sorted by group.  `robLocScale(y, by = g)`",
-          "under `plan(sequential)`, `plan(multisession, workers = 2)` and",
+          "under `plan(sequential)`, `plan(multisession, workers = 2)` (also with",
+          "`options(socketOptions = \"no-delay\")` set before it, as the guide",
+          "advises: \"multisession, no-delay\") and",
           "`plan(multicore, workers = 2)`, where it cuts enough groups into one",
           "chunk per worker by position and runs each as a future (fewer than",
           "40,000 groups stay in the session); and, on the most groups, as an",
@@ -188,7 +190,7 @@ groups_section <- function() {
           "into one chunk of whole groups per worker by position",
           "(`chunks_of`, the vignette's recipe; cutting took %s s), each worker",
           "splitting its chunk, through `future_lapply`.  Elapsed time, median",
-          "of %d rounds; in each, every size runs under the three plans one",
+          "of %d rounds; in each, every size runs under the plans one",
           "right after the other, in a fresh order (the 2 virtual cores of this",
           "shared machine change speed by up to a third from one minute to",
           "the next); starting the workers and loading ostiv in them is not timed.",
