@@ -33,13 +33,15 @@
 #
 # Cores: 10^3 to 10^6 groups of 6 values, timed by elapsed time (the work
 # is in other processes), median of 5 rounds, each running every size
-# under the plans one right after the other: robLocScale under plan(sequential), plan(multisession, workers = 2)
-# and plan(multicore, workers = 2), as called and with one chunk per worker
-# forced; and, for an estimator called once per group, on 10^6 groups,
-# vapply(split(y, g), robLoc, 0) against the same work on chunks of whole
-# groups cut by position, one per worker, through future_lapply.  Beside
-# them, the bound that 2 processes allow (half_job).  Starting the workers
-# (and loading ostiv in them) is not timed: a user does it once per session.
+# under the plans one right after the other: robLocScale under
+# plan(sequential), plan(multisession, workers = 2) (also with this
+# session's sockets made without delay) and plan(multicore, workers = 2),
+# as called and with one chunk per worker forced; and, for an estimator
+# called once per group, on 10^6 groups, vapply(split(y, g), robLoc, 0)
+# against the same work on chunks of whole groups cut by position, one per
+# worker, through future_lapply.  Beside them, the bound that 2 processes
+# allow (half_job).  Starting the workers (and loading ostiv in them) is not
+# timed: a user does it once per session.
 suppressPackageStartupMessages(library(ostiv))
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -236,8 +238,8 @@ if (has("data.table")) {
 # robLocScale(y, by = g) on 10^3 to 10^6 groups of 6 under plan(sequential),
 # plan(multisession, workers = 2), the same with this session's sockets
 # made with options(socketOptions = "no-delay"), and plan(multicore,
-# workers = 2) (where forking is supported), as a user calls it: the package decides whether
-# the groups pay for the futures.  Beside it, the same calls with the
+# workers = 2) (where forking is supported), as a user calls it: the
+# package decides whether the groups pay for the futures.  Beside it, the same calls with the
 # chunks forced (ostiv.chunk.size, one chunk per worker) where the package
 # keeps the groups here, which show what that saves and where a future
 # breaks even.  Elapsed time, median of 5 rounds; each round runs every
@@ -291,13 +293,16 @@ runs_of <- function(mode, k) {
 # a shared machine change speed by a third from one minute to the next (a
 # loop pinned to either), so timings minutes apart are not comparable.
 plans <- list()
+# Starts the workers of the plan set and loads ostiv in them, untimed.
+start_workers <- function() {
+    old <- options(ostiv.chunk.size = 300)
+    on.exit(options(old))
+    invisible(robLocScale(Y[1:3600], by = G[1:3600]))
+}
 if (have_future) {
     future::plan(future::multisession, workers = workers)
     plans$multisession <- future::plan("list")
-    # Start the workers and load ostiv in them, untimed.
-    old <- options(ostiv.chunk.size = 300)
-    invisible(robLocScale(Y[1:3600], by = G[1:3600]))
-    options(old)
+    start_workers()
     # The guide's advice for socket plans: this session's sockets made
     # without Nagle's delay (parallelly makes the workers' side so).  The
     # workers are those multisession starts, made here and given to
@@ -308,9 +313,7 @@ if (have_future) {
     options(old)
     future::plan(future::cluster, workers = no_delay, .cleanup = FALSE)
     plans[["multisession, no-delay"]] <- future::plan("list")
-    old <- options(ostiv.chunk.size = 300)
-    invisible(robLocScale(Y[1:3600], by = G[1:3600]))
-    options(old)
+    start_workers()
     if (fork_plans) {
         future::plan(future::multicore, workers = workers, .cleanup = FALSE)
         plans$multicore <- future::plan("list")
