@@ -14,6 +14,17 @@ test_that("citation('ostiv') gives the package with a year and the method's pape
     expect_identical(unlist(paper$author$family), c("Rousseeuw", "Verboven"))
 })
 
+test_that("news() reads the installed NEWS.md, the section of this version included", {
+    # news() parses NEWS.md with these two; R 4.2 reads a section only under
+    # a heading that holds a version number.
+    skip_if_not_installed("commonmark")
+    skip_if_not_installed("xml2")
+    db <- news(package = "ostiv")
+    expect_true(all(c(format(packageVersion("ostiv")), "0.1.0") %in% db$Version),
+                label = paste("versions read:", paste(unique(db$Version), collapse = ", ")))
+    expect_gt(sum(db$Version == format(packageVersion("ostiv")) & nzchar(db$Text)), 0L)
+})
+
 # Runs a shipped script with Rscript against the library this package was
 # loaded from; returns its output, failing on a non-zero exit.
 run_script <- function(script, args = character()) {
