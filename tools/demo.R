@@ -1,6 +1,13 @@
 # make demo: the five estimates beside the mean and standard deviation, for
-# two samples shipped with MASS and a five-value piece of one of them.
-library(ostiv)
+# two samples shipped with MASS and a five-value piece of one of them, from
+# the copy of ostiv in the library given (tools/demo installed it there).
+#
+#   Rscript tools/demo.R LIB_DIR
+lib <- commandArgs(trailingOnly = TRUE)[1]
+library(ostiv, lib.loc = lib)
+installed <- normalizePath(file.path(lib, "ostiv"))
+if (normalizePath(path.package("ostiv")) != installed)
+    stop("ostiv was loaded from ", path.package("ostiv"), ", not from ", lib, call. = FALSE)
 
 chem <- MASS::chem     # 24 copper determinations in wholemeal flour, in ppm
 abbey <- MASS::abbey   # 31 nickel determinations in a rock, in ppm
@@ -35,16 +42,28 @@ cat(strwrap(sprintf(paste(
 
 # What the help pages point to must have been installed with the package:
 # the guide, and the scripts they cite.
-guide <- withCallingHandlers(vignette("ostiv", package = "ostiv"),
+guide <- withCallingHandlers(vignette("ostiv", package = "ostiv", lib.loc = lib),
     warning = function(w) stop("the guide was not installed: ", conditionMessage(w),
                                call. = FALSE))
 stopifnot(inherits(guide, "vignette"),
           file.exists(file.path(guide$Dir, "doc", guide$PDF)))
 scripts <- c("small-n.R", "finite-corr.R", "simulate.R")
 missing <- scripts[!nzchar(vapply(scripts, function(s)
-    system.file("scripts", s, package = "ostiv"), ""))]
+    system.file("scripts", s, package = "ostiv", lib.loc = lib), ""))]
 if (length(missing)) stop("scripts not installed: ", paste(missing, collapse = ", "))
 cat(sprintf("\nThe guide: vignette(\"ostiv\", package = \"ostiv\") (%s).\n",
             file.path(guide$Dir, "doc", guide$PDF)))
 cat(sprintf("Scripts the help pages cite: %s.\n",
-            system.file("scripts", package = "ostiv")))
+            system.file("scripts", package = "ostiv", lib.loc = lib)))
+
+# Which copy a new R session loads: the one just installed, or another that
+# comes first on its library paths, or none.
+found <- find.package("ostiv", lib.loc = .libPaths(), quiet = TRUE)
+if (length(found) && normalizePath(found) == installed) {
+    cat(sprintf("R finds ostiv in %s.\n", lib))
+} else {
+    cat(sprintf(paste0("R %s; for the copy in %s, put that library first on",
+                       " R's paths, as in ~/.Renviron:\n  R_LIBS=%s:${R_LIBS}\n"),
+                if (length(found)) paste("loads ostiv from", dirname(found)) else "does not find ostiv",
+                lib, lib))
+}
