@@ -7,6 +7,27 @@
 # a as a multiple of b: 0.18×.
 x_of <- function(a, b) ifelse(is.na(a / b), "skipped:", sprintf("%.2f×", a / b))
 t10 <- function(section, fun) time_of(section, fun, 10)
+# The per-group idioms of bench/groups.R (part "per-group", the guide's
+# table of them) against one call for all groups.
+per_group_sentence <- function(groups) {
+    pg <- groups[groups$part == "per-group", ]
+    if (!nrow(pg)) return(character(0))
+    s <- function(idiom) {
+        v <- pg$seconds[pg$idiom == idiom]
+        if (length(v)) v[1] else NA_real_
+    }
+    by <- s("robLocScale(v, by = g)")
+    paste(sprintf(paste("Per group in data.table and dplyr, over %s groups of 6 (CPU time; the",
+                        "guide has the table): `dt[, robLocScale(v), by = g]` %s and",
+                        "`summarise(group_by(df, g1, g2), robLocScale(v))` %s the time of",
+                        "`robLocScale(v, by = g)` (%s s), the one call for all groups, which",
+                        "data.table runs as `dt[, robLocScale(v, by = .(g1, g2))]` at %s."),
+                  format(pg$groups[1], big.mark = ",", scientific = FALSE),
+                  x_of(s("dt[, robLocScale(v), by = g]"), by),
+                  x_of(s("summarise(group_by(df, g1, g2), robLocScale(v))"), by),
+                  formatC(by, digits = 2, format = "f"),
+                  x_of(s("dt[, robLocScale(v, by = .(g1, g2))]"), by)))
+}
 headline <- c(
     "",
     paste0("Time per call at n = 10, as a multiple of the peer's (",
@@ -45,6 +66,7 @@ headline <- c(
                   formatC(speedup, digits = 2, format = "f"),
                   formatC(cores_load(), digits = 2, format = "f"))),
     "",
+    if (!is.null(groups)) c(per_group_sentence(groups), ""),
     paste0("At n = 100,000, where a full sort decides the time: `med` ",
            x_of(time_of("med", "ostiv::med", 1e5), time_of("med", "stats::median", 1e5)),
            " `stats::median`, `madn` ",
