@@ -1,4 +1,4 @@
-# What the six exported functions share: their constants, and the front door
+# What the exported functions share: their constants, and the front door
 # through which every sample comes in.
 #
 # The entry points check nothing and do not coerce, so everything they get

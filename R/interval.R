@@ -103,7 +103,8 @@ interval_one <- function(x, n, call) {
     list(loc = loc, se = se, certified = certified)
 }
 
-# The widest two-sided level the table resolves, and the grid it has.
+# The widest two-sided level the table resolves: that of the last z of its
+# grid.
 interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_table$z)]) - 1
 
 # The quantiles of |T| for n values (one n, at least 3) at every z of the

@@ -19,7 +19,9 @@ m_least_n <- 4L
 #   d     their raw MADs about mu (the median absolute deviation, constant 1)
 #   ties  how many values of each equal mu (for the scale)
 prepared_samples <- function(xs, loc = NULL, mu = NULL, d = NULL) {
-    # (primitives only: robScale on ten values pays for every call here)
+    # robScale on ten values pays for every function call here: the loop
+    # over the samples calls .Call and primitives only, the rest calls each
+    # function once for all the samples.
     G <- length(xs)
     # mu and d given: the medians and raw MADs the caller has worked out
     # already (robLoc), which are not asked of the native code again.

@@ -14,10 +14,9 @@
 # The stages are those of the package's own parallel call, timed from
 # inside it: the bench traces (base::trace) the package's functions that
 # mark a stage's end, cut_groups (the chunks are cut), worker_estimates (a
-# worker starts and ends its chunk; its process traces it too) and joined
-# (they are joined), and future's value() (the values are back), and
-# stamps each with the clock of
-# the machine and the process id:
+# worker starts and ends its chunk; its process traces it too) and
+# concat_estimates (they are joined), and future's value() (the values are
+# back), and stamps each with the clock of the machine and the process id:
 #   cut       the groups cut into one chunk per worker, in this process;
 #   launch    from the cut to the moment a worker starts its chunk: the
 #             futures built with their globals, sent (or forked) and
@@ -60,7 +59,7 @@ trace_stages <- function() {
         trace("concat_estimates", where = ns, print = FALSE,
               exit = stamp_code("join_end"))
         # The values are back when the last value() returns (a tracer of
-        # joined would run before its argument is evaluated).
+        # concat_estimates would run before its argument is evaluated).
         if (isNamespaceLoaded("future"))
             trace("value", where = asNamespace("future"), print = FALSE,
                   exit = stamp_code("value"))
@@ -94,8 +93,8 @@ stages_once <- function() {
     main$what[main$what == "value"] <- "join_start"
     main <- main[rev(seq_len(nrow(main))), ]   # the last value() first
     # Within a worker, worker_estimates runs once per chunk; block_estimates
-    # calls cut_groups and joined on its blocks there, which the filter on
-    # the process id leaves out.
+    # calls cut_groups and concat_estimates on its blocks there, which the
+    # filter on the process id leaves out.
     ws <- s[s$what == "worker_start", ]
     we <- s[s$what == "worker_end", ]
     we <- we[match(ws$pid, we$pid), ]
