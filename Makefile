@@ -1,5 +1,6 @@
-# make demo   install the package with its guide and run it on shipped samples
-#             (make demo LIB=dir installs into the library dir instead of R's)
+# make demo   install the package with its guide and run it on shipped samples,
+#             into R's library or, where that is not writable, R_LIBS_USER
+#             (make demo LIB=dir installs into the library dir instead)
 # make check  every test: native, R CMD check, exact builds, other
 #             architectures, threads, memory, fuzzing, a Slurm cluster
 # make check-slurm  robLocScale on a one-node Slurm cluster of this machine,
