@@ -20,6 +20,10 @@
 # (plain_sample_frame): the per-group idioms call this thousands of times.
 robLocScale <- function(x, ...) {
     if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
+    # formula = value ~ lab beside the data by position, as the native pipe
+    # gives it (df |> robLocScale(formula = value ~ lab)): x is the data.
+    if (...length() && "formula" %in% names(sys.call()) && !inherits(x, "formula"))
+        return(robLocScale_named_formula(sys.call(), parent.frame()))
     if (is.object(x)) {
         if (!inherits(x, time_classes)) UseMethod("robLocScale")
     } else if (!...length() && (is.double(x) || is.integer(x) || is.logical(x))) {
@@ -52,13 +56,16 @@ plain_sample_frame <- function(x) {
     out
 }
 
+# conf.level comes before ..., so that R matches a unique beginning of its
+# name (conf = 0.9) as it does for the other arguments, and as robLocTest
+# and t.test take it.
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
-                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...,
-                                conf.level = NULL) {
+                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+                                conf.level = NULL, ...) {
     # The user's call, for conditions, is user_call(nf): the checks take it
     # lazily, so that it is worked out only where one is raised.
     nf <- sys.nframe()
-    if (...length()) fail_dots(...names(), user_call(nf))   # R/checks.R
+    if (...length()) fail_dots(dots_labels(...), user_call(nf))   # R/checks.R
     # Dates and times: the numbers are estimated, and the locations come back
     # in the class of x, the scales as a difftime in the units of x's numbers.
     dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
@@ -179,21 +186,26 @@ user_call <- function(n) {
 # value ~ lab + day - day leave out junk and day.
 robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     call <- user_call(sys.nframe())
-    # Arguments of the default method alone pass on; anything else is
-    # refused before it is evaluated (weights = junk names no object).
+    # Arguments of the default method alone pass on, by their names or a
+    # unique beginning of one (which the default method matches); anything
+    # else is refused before it is evaluated (weights = junk names no
+    # object).
     if (...length()) {
-        nm <- ...names()
-        if (is.null(nm)) nm <- character(...length())
-        bad <- !(nm %in% c("na.rm", "maxit", "tol", "finite.corr", "conf.level"))
-        if (any(bad)) fail_dots(nm[bad], call, formula = TRUE)
+        dots <- dots_labels(...)
+        bad <- is.na(pmatch(names(dots), c("na.rm", "maxit", "tol", "finite.corr", "conf.level"),
+                            duplicates.ok = TRUE))
+        if (any(bad)) fail_dots(dots[bad], call, formula = TRUE)
     }
+    # model.frame() applies a function, or the function a string names, and
+    # NULL as no action; it would fail on anything else without naming it.
+    if (!missing(na.action)) na.action <- check_na_action(na.action, parent.frame(), call)
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
                      paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
     mf <- match.call(expand.dots = FALSE)
-    mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
+    mf <- mf[c(1L, match(c("x", "data", "subset"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
-    if (is.null(mf$na.action)) mf$na.action <- na.pass
+    mf$na.action <- if (is.null(na.action)) na.pass else na.action
     mf[[1L]] <- quote(stats::model.frame)
     mf <- eval(mf, parent.frame())
     # A key of dates and times stays one (model.frame keeps its class).
@@ -220,12 +232,25 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
 
 # robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
 # take it: the call again with the formula as x, conditions reporting the
-# call as the user wrote it.  Without a formula, x is missing.
+# call as the user wrote it.  Without a formula, x is missing.  The
+# argument that took the place of x (named x, or the first by position:
+# robLocScale(formula = value ~ lab, df), or df |> robLocScale(formula =
+# value ~ lab)) is the data.
 robLocScale_named_formula <- function(call, env) {
-    if (!("formula" %in% names(call)))
+    nm <- names(call)
+    if (!("formula" %in% nm))
         fail("argument 'x' is missing: give the values, or a formula such as value ~ group", call)
+    at <- which(nm[-1L] == "x")
+    if (!length(at)) at <- which(nm[-1L] == "")[1L]
+    if (!is.na(at[1L])) {
+        if ("data" %in% nm)
+            fail("both 'data' and a data frame in the place of 'x' are given beside 'formula': give the data once",
+                 call)
+        nm[at[1L] + 1L] <- "data"
+    }
+    nm[nm == "formula"] <- "x"
     again <- call
-    names(again)[names(again) == "formula"] <- "x"
+    names(again) <- nm
     with_user_call(eval(again, env), call)
 }
 

@@ -19,8 +19,8 @@
 robLocScale(x, ...)
 
 \method{robLocScale}{default}(x, by, na.rm = FALSE, maxit = 80L,
-            tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...,
-            conf.level = NULL)
+            tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+            conf.level = NULL, ...)
 
 \method{robLocScale}{formula}(x, data, subset, na.action = na.pass, ...)
 }
@@ -45,17 +45,22 @@ robLocScale(x, ...)
     factor of \code{\link{robScale}} to the scale.}
   \item{conf.level}{\code{NULL}, or the level of a two-sided confidence
     interval for the location of each group, as \code{\link{robLocTest}}
-    gives it: a single number between 0 and 1, at most 0.9999, given by
-    name.}
+    gives it: a single number between 0 and 1, at most 0.9999.  As for
+    the other arguments, and for \code{robLocTest}, a unique beginning of
+    the name will do (\code{conf = 0.9}).}
   \item{\dots}{for the formula method, the arguments \code{na.rm},
     \code{maxit}, \code{tol}, \code{finite.corr} and \code{conf.level} of the
-    default method; for the default method, none.  An argument of another name
-    (\code{weights}, or \code{by} with a formula) is an error of class
-    \code{ostiv_error_argument} that names it; it is not evaluated.}
+    default method (or unique beginnings of their names); for the default
+    method, none.  An argument of another name (\code{weights}, or
+    \code{by} with a formula), or one too many by position, is an error of
+    class \code{ostiv_error_argument} that names each (the expression of
+    an unnamed one); it is not evaluated.}
   \item{data}{for the formula method (where \code{x} is the formula
     \code{value ~ key1 + key2}, or \code{value ~ .} for every other
     column; it may also be given as \code{formula = }, as for
-    \code{aggregate} and \code{lm}): a data frame or list holding the
+    \code{aggregate} and \code{lm}, and then the data frame may come first
+    by position, \code{df |> robLocScale(formula = value ~ lab)}): a data
+    frame or list holding the
     variables; those not found there are taken from the formula's
     environment, as \code{\link[stats]{model.frame}} takes them.  Minus
     terms drop their variables: \code{value ~ . - junk} groups by every
@@ -67,7 +72,10 @@ robLocScale(x, ...)
     \code{na.pass} (the default) leaves them to \code{na.rm} and to the
     rule that an \code{NA} key belongs to no group, as the default method
     does; \code{na.omit} drops every row with a missing value first, as
-    \code{aggregate}'s formula method does by default.}
+    \code{aggregate}'s formula method does by default.  As for
+    \code{\link[stats]{model.frame}}, a function, the name of one
+    (\code{"na.omit"}) or \code{NULL} (no action); anything else is an
+    error of class \code{ostiv_error_argument}.}
 }
 \details{
   \strong{One sample.}  Without \code{by} the result is one row:

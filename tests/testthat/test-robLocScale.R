@@ -480,7 +480,7 @@ test_that("the formula method refuses arguments it does not take, as the default
         "(unnamed)" = quote(robLocScale(value ~ lab, df, NULL, na.pass, TRUE)),
         weights = quote(robLocScale(formula = value ~ lab, data = df, weights = junk)),
         nrm = quote(robLocScale(df$value, by = df$lab, nrm = TRUE)),
-        "(unnamed)" = quote(robLocScale(df$value, df$lab, FALSE, 80L, 1e-8, FALSE, 7)))
+        "(unnamed)" = quote(robLocScale(df$value, df$lab, FALSE, 80L, 1e-8, FALSE, NULL, 7)))
     for (i in seq_along(cases)) {
         label <- deparse(cases[[i]])
         e <- expect_error(eval(cases[[i]]), class = "ostiv_error_argument", label = label)
@@ -654,4 +654,50 @@ test_that("a call on the user's makePSOCKcluster() workers leaves their .libPath
     out <- rscript(c(shQuote(script), shQuote(dirname(find.package("ostiv")))))
     expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
     expect_identical(out, "2 TRUE TRUE TRUE ")
+})
+
+# The formula method takes na.action as model.frame() takes it (a function,
+# or the name of one) and refuses anything else by name; the formula given
+# as formula = works beside a data frame given by position, the way the
+# native pipe hands it on.
+test_that("the formula method honours na.action or refuses it by name, and takes formula = with data by position", {
+    df <- data.frame(value = c(1, 5, 2, NA, 8, 4, 9), lab = c("a", "b", "a", "a", "b", "a", "b"))
+    want <- robLocScale(value ~ lab, data = df, na.action = na.omit)
+    expect_identical(robLocScale(value ~ lab, df, na.action = "na.omit"), want)
+    expect_identical(robLocScale(value ~ lab, df, , na.omit), want)
+    expect_identical(robLocScale(value ~ lab, df, na.action = NULL),
+                     robLocScale(value ~ lab, df))
+    for (bad in list(quote(robLocScale(value ~ lab, df, na.action = TRUE)),
+                     quote(robLocScale(value ~ lab, df, , TRUE)),
+                     quote(robLocScale(value ~ lab, df, na.action = "no.such.function")),
+                     quote(robLocScale(value ~ lab, df, na.action = c("na.omit", "na.pass"))))) {
+        e <- expect_error(eval(bad), class = "ostiv_error_argument", label = deparse(bad))
+        expect_match(conditionMessage(e), "'na.action' must be a function", fixed = TRUE)
+        expect_identical(e$call, bad)
+    }
+    by_lab <- robLocScale(df$value, by = list(lab = df$lab))
+    expect_identical(robLocScale(formula = value ~ lab, df), by_lab)
+    expect_identical(df |> robLocScale(formula = value ~ lab), by_lab)
+    expect_identical(robLocScale(x = df, formula = value ~ lab, na.rm = TRUE),
+                     robLocScale(df$value, by = list(lab = df$lab), na.rm = TRUE))
+    e <- expect_error(robLocScale(df, formula = value ~ lab, data = df),
+                      class = "ostiv_error_argument")
+    expect_match(conditionMessage(e), "give the data once", fixed = TRUE)
+})
+
+# Arguments that no method takes are counted and shown one by one, named or
+# not, on every R (...names() gives NULL for unnamed ones on R 4.2).
+test_that("unused arguments are counted and shown one by one", {
+    x <- c(1, 5, 2, 8, 4)
+    cases <- list(
+        list(quote(robLocScale(x, rep(1, 5), FALSE, 80L, 1e-8, FALSE, NULL, 1, 2)),
+             "unused arguments: (unnamed) 1, (unnamed) 2;"),
+        list(quote(robLocScale(x, rep(1, 5), FALSE, 80L, 1e-8, FALSE, NULL, w = 1, 2)),
+             "unused arguments: w, (unnamed) 2;"),
+        list(quote(robLocScale(value ~ lab, data.frame(value = x, lab = 1), NULL, na.pass, 3, 4)),
+             "unused arguments: (unnamed) 3, (unnamed) 4;"))
+    for (case in cases) {
+        e <- expect_error(eval(case[[1]]), class = "ostiv_error_argument", label = deparse(case[[1]]))
+        expect_match(conditionMessage(e), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
+    }
 })

@@ -183,3 +183,20 @@ test_that("bad conf.level, mu and alternative are refused, showing the value", {
     # one-sided levels reach further
     expect_silent(robLocTest(x, alternative = "less", conf.level = 0.99994))
 })
+
+# conf.level is matched as R matches the arguments of t.test: by its full
+# name or a unique beginning of it, in robLocTest and robLocScale alike
+# (its formula method too).
+test_that("a shortened conf.level is taken alike by robLocTest and robLocScale", {
+    x <- c(1, 4, 2, 8, 5, 3)
+    g <- rep(1:2, 3)
+    want <- c(robLocTest(x, conf.level = 0.9)$conf.int)
+    expect_identical(c(robLocTest(x, conf = 0.9)$conf.int), want)
+    got <- robLocScale(x, conf = 0.9)
+    expect_identical(c(got$lower, got$upper), want)
+    expect_identical(robLocScale(x, by = g, conf = 0.9), robLocScale(x, by = g, conf.level = 0.9))
+    df <- data.frame(v = x, g = g)
+    expect_identical(robLocScale(v ~ g, df, conf = 0.9), robLocScale(x, by = g, conf.level = 0.9))
+    expect_identical(robLocScale(v ~ g, df, fin = TRUE, conf = 0.9),
+                     robLocScale(x, by = g, finite.corr = TRUE, conf.level = 0.9))
+})
