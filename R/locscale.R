@@ -28,9 +28,38 @@ robLocScale <- function(x, ...) {
         if (!inherits(x, time_classes)) UseMethod("robLocScale")
     } else if (!...length() && (is.double(x) || is.integer(x) || is.logical(x))) {
         r <- plain_sample_frame(x)
-        if (!is.null(r)) return(r)
+        if (!is.null(r)) return(verb_keys_apart(r, parent.frame()))
     }
-    robLocScale.default(x, ...)
+    # Called from this frame, so that user_call() finds the user's call
+    # right below the method's.
+    r <- robLocScale.default(x, ...)
+    verb_keys_apart(r, parent.frame())
+}
+
+# Per group in a dplyr verb or in the j of a data.table, the verb sets its
+# own key columns beside the columns of the result: dplyr overwrites a key
+# with a column of the same name (the key n lost to the count n), and
+# data.table repeats the name.  Called there, straight from the verb's
+# expression (env, the caller's frame, is then data.table's frame of the
+# group or dplyr's data mask), the columns of the result named like a key
+# are renamed as locscale_frame renames clashing keys (n.1).  data.table's
+# frame is told by the keys of the group in it, .BY; dplyr's mask by
+# rlang's marker in it, and its keys are cur_group()'s.  Both are looked up
+# in env alone, with [[ (exists() would cost a call on one sample a tenth
+# of its time), and the names compared by == (%in% would cost a group of
+# data.table a tenth more).
+verb_keys_apart <- function(r, env) {
+    by <- env[[".BY"]]
+    keys <- if (is.list(by)) names(by)
+            else if (!is.null(env[[".__tidyeval_data_mask__."]]) && isNamespaceLoaded("dplyr"))
+                tryCatch(names(dplyr::cur_group()), error = function(e) NULL)
+    if (is.null(keys)) return(r)
+    nm <- names(r)
+    for (k in keys) if (any(nm == k)) {
+        names(r) <- make.unique(c(keys, nm))[-seq_along(keys)]
+        break
+    }
+    r
 }
 
 # robLocScale(x) of a plain vector x, with the defaults, where it is the
@@ -97,7 +126,8 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         }
     } else {
         if (is.null(by)) fail_null_by(substitute(by), user_call(nf))
-        layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(substitute(by)))
+        e <- substitute(by)
+        layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(e), by_list_names(e))
     }
     lens <- layout$lens
     G <- length(lens)
@@ -224,10 +254,11 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
         fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
                      paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
                      describe_class(y)), call)
-    with_user_call(
+    r <- with_user_call(
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
         else robLocScale.default(y, ...),
         call)
+    verb_keys_apart(r, parent.frame())
 }
 
 # robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
@@ -284,4 +315,17 @@ by_name <- function(e) {
         (is.name(e[[3L]]) || is.character(e[[3L]])))
         return(as.character(e[[3L]]))
     NULL
+}
+
+# The names of the keys of by = list(g1, df$lab) or .(g1, g2) (data.table's
+# list) from their expressions, as by_name gives them ("" for any other
+# expression), as data.table names the columns of its own by = .(g1, g2);
+# NULL for any other by, and where ... stands among the keys.
+by_list_names <- function(e) {
+    if (!is.call(e) || !(identical(e[[1L]], as.name("list")) || identical(e[[1L]], as.name("."))))
+        return(NULL)
+    args <- as.list(e)[-1L]
+    if (any(vapply(args, identical, NA, as.name("...")))) return(NULL)
+    vapply(args, function(a) { nm <- by_name(a); if (is.null(nm)) "" else nm }, "",
+           USE.NAMES = FALSE)
 }

@@ -126,12 +126,25 @@ robLocScale(x, ...)
   These call the function once per group, or once; the grouping of
   \code{robLocScale} itself is the fast one for many groups, also inside
   data.table as \code{dt[, robLocScale(value, by = .(lab, day))]}
-  (the guide gives the costs of each for \eqn{10^5} groups).  A key named
-  \code{n} clashes with the count column of the result: in
-  \code{dt[, robLocScale(value), by = n]} data.table gives two columns
-  named \code{n}.  Name the key otherwise, \code{by = .(size = n)}, or
-  let \code{robLocScale} group, \code{dt[, robLocScale(value, by = n)]},
-  which renames the key \code{n.1}.
+  (the guide gives the costs of each for \eqn{10^5} groups); there its
+  keys are named as data.table names them, \code{by = .(lab, day)}
+  giving the columns \code{lab} and \code{day}.
+
+  A key of the verb named like a column of the result (\code{n},
+  \code{loc}, \code{scale}, and \code{lower} and \code{upper} with
+  \code{conf.level}) keeps its values: where \code{robLocScale} is called
+  straight from the expression of a dplyr verb (\code{summarise},
+  \code{reframe}) on grouped data, or from the \code{j} of a data.table
+  with \code{by}, the clashing columns of the result are renamed as
+  \code{\link{make.unique}} renames them, so that
+  \code{summarise(group_by(df, n), robLocScale(value))} gives the columns
+  \code{n} (the key), \code{n.1} (the count), \code{loc} and
+  \code{scale}.  dplyr would otherwise overwrite the key with the count,
+  and data.table would give two columns named \code{n}.  Called through a
+  function of your own, the result keeps its names: name the key
+  otherwise there (\code{group_by(df, size = n)}, \code{by = .(size =
+  n)}), or let \code{robLocScale} group, \code{dt[, robLocScale(value,
+  by = n)]}, which renames its key \code{n.1}.
 
   \strong{Several cores and machines.}  When \pkg{future} is installed
   and the plan set by \code{future::plan()} has more than one worker
@@ -234,7 +247,10 @@ robLocScale(x, ...)
   \item{\dots}{the keys of each group, of the type and class of \code{by}
     (factor levels included), named as in \code{aggregate} for a list or
     data frame (its names, and \code{Group.1}, \code{Group.2}, \dots for
-    unnamed elements).  A single vector or factor takes the name of its
+    unnamed elements), except that an unnamed element of \code{list()} or
+    data.table's \code{.()} written as a name or a \code{$} column takes
+    that name, as data.table names its \code{by} columns
+    (\code{by = list(lab, df$day)} gives \code{lab} and \code{day}).  A single vector or factor takes the name of its
     expression where that is a name (\code{by = lab} gives \code{lab}) or
     a column taken with \code{$} (\code{by = df$lab} gives \code{lab}),
     as data.table names its \code{by} columns; otherwise it is
