@@ -264,7 +264,7 @@ robLocScale(x, ...)
   \item{lower, upper}{with \code{conf.level}: the bounds of the interval
     of \code{\link{robLocTest}}, equal to the bit to its
     \code{conf.int} for the group's values (\code{NA} for fewer than 3
-    values).}
+    values, and where the estimate is \code{NA} or \code{NaN}).}
   With no group left (every key \code{NA}) the data frame has no rows,
   its key columns of the class of the keys, and there is no warning.
 
