@@ -223,11 +223,13 @@ test_that("samples with no interval have NA bounds in robLocTest and robLocScale
         t <- robLocTest(x)
         r <- robLocScale(x, conf.level = 0.95)
         label <- deparse(x)
-        expect_identical(c(t$conf.int), c(NA_real_, NA_real_), label = label)
-        expect_identical(c(r$lower, r$upper), c(t$conf.int), label = label)
+        # identical(), which tells NA from NaN (expect_identical does not)
+        na <- c(NA_real_, NA_real_)
+        expect_true(identical(c(t$conf.int), na), label = label)
+        expect_true(identical(c(r$lower, r$upper), na), label = label)
         if (!length(x)) next
         g <- robLocScale(c(x, 1:4), by = rep(1:2, c(length(x), 4)), conf.level = 0.95)
-        expect_identical(c(g$lower[1], g$upper[1]), c(t$conf.int), label = paste(label, "grouped"))
+        expect_true(identical(c(g$lower[1], g$upper[1]), na), label = paste(label, "grouped"))
     }
 })
 
