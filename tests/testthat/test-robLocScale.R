@@ -744,6 +744,10 @@ test_that("a key of a dplyr verb or a data.table group named like an estimate ke
         }
         # without keys nothing is renamed
         expect_identical(names(dplyr::summarise(df, robLocScale(v))), c("n", "loc", "scale"))
+        # dplyr's per-verb grouping
+        if (utils::packageVersion("dplyr") >= "1.1.0")
+            check(dplyr::summarise(df[order(df$n), ], robLocScale(v), .by = n), "n",
+                  c("n", "n.1", "loc", "scale"), "summarise .by = n")
     }
     if (requireNamespace("data.table", quietly = TRUE)) {
         env <- new.env(parent = globalenv())

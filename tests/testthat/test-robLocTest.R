@@ -270,8 +270,8 @@ test_that("without an interval the printed test says why, and where to read on",
 
 test_that("the widest level the help gives is the widest the code takes", {
     rd <- tools::Rd_db("ostiv")
-    text <- paste(capture.output(tools::Rd2txt(rd[["robLocTest.Rd"]], options = list(underline_titles = FALSE))),
-                  collapse = " ")
+    text <- gsub("\\s+", " ", paste(capture.output(tools::Rd2txt(rd[["robLocTest.Rd"]])),
+                                    collapse = " "))
     most <- regmatches(text, regexec("at most ([0-9.]+) \\(two-sided; ([0-9.]+) one-sided\\)", text))[[1]]
     expect_length(most, 3L)
     two <- as.numeric(most[2])
