@@ -167,14 +167,15 @@ interval_tail <- function(n, t) {
     a[2L] * (t / col[k])^(log(a[1L] / a[2L]) / log(col[k - 1L] / col[k]))
 }
 
-# conf.level as given: a single number strictly between 0 and 1, at most
-# the level the help gives, 0.9999 two-sided (0.99995 one-sided), within
-# what the table resolves (2 * pnorm(3.9) - 1 = 0.999904, interval_max_level).
+# conf.level as given: a single number strictly between 0 and 1, within
+# what the table resolves cut to 4 decimals, the level the help gives (a
+# two-sided level of 0.9999, of 0.999904 resolved; one-sided, 0.99995).
 check_conf_level <- function(level, sided, call) {
     if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
         fail(paste("'conf.level' must be a single number between 0 and 1, not",
                    describe_value(level)), call)
-    top <- if (sided == 1L) 0.99995 else 0.9999
+    top <- floor(interval_max_level() * 1e4) / 1e4
+    if (sided == 1L) top <- (1 + top) / 2
     if (level > top)
         fail(sprintf(paste("'conf.level' = %s is beyond the calibration of the interval,",
                            "which reaches %s (the table holds the studentised estimate",
