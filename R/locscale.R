@@ -50,16 +50,35 @@ robLocScale <- function(x, ...) {
 # data.table a tenth more).
 verb_keys_apart <- function(r, env) {
     by <- env[[".BY"]]
+    nm <- names(r)
     keys <- if (is.list(by)) names(by)
-            else if (!is.null(env[[".__tidyeval_data_mask__."]]) && isNamespaceLoaded("dplyr"))
+            else if (!is.null(env[[".__tidyeval_data_mask__."]]) && isNamespaceLoaded("dplyr") &&
+                     mask_has_column(env, nm))
                 tryCatch(names(dplyr::cur_group()), error = function(e) NULL)
     if (is.null(keys)) return(r)
-    nm <- names(r)
     for (k in keys) if (any(nm == k)) {
         names(r) <- make.unique(c(keys, nm))[-seq_along(keys)]
         break
     }
     r
+}
+
+# Whether the data of rlang's data mask env has a column of one of the
+# names nm: its keys are among its columns, and only then is cur_group(),
+# which costs a group of summarise() a third more, worth asking.  The
+# columns are bound in the environments from the mask's parent up to its
+# top, .top_env; a mask without one is taken to have them.
+mask_has_column <- function(env, nm) {
+    top <- env[[".top_env"]]
+    if (!is.environment(top)) return(TRUE)
+    e <- env
+    repeat {
+        if (identical(e, emptyenv())) return(TRUE)
+        e <- parent.env(e)
+        cols <- names(e)
+        for (k in nm) if (any(cols == k)) return(TRUE)
+        if (identical(e, top)) return(FALSE)
+    }
 }
 
 # robLocScale(x) of a plain vector x, with the defaults, where it is the
