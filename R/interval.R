@@ -53,16 +53,20 @@ interval_se <- function(y, n, loc, mu, d) {
         se[k] <- e
     }
     se[!is.finite(loc) & n >= 3L] <- 0
-    # A group near the largest double can overflow on the way (its MAD times
-    # mad_constant, or the sum of 3 deviations) where its standard error is
-    # finite: it is worked out at 2^-32 of the values, a power of two that
-    # scales every step exactly, and scaled back.
+    # A group of finite values beyond 2^960 in size can overflow on the way
+    # (its MAD times mad_constant, the sum of 3 deviations, 2 s times the
+    # root) where its standard error is finite; below, nothing can.  Such a
+    # group is worked out at 2^-64 of its values, a power of two that scales
+    # every step exactly, and scaled back.
     far <- which(is.nan(se) | (se == Inf & d < Inf))
     if (length(far)) {
-        far <- far[vapply(far, function(g) all(is.finite(y[starts[g] + seq_len(n[g])])), NA)]
+        far <- far[vapply(far, function(g) {
+            v <- y[starts[g] + seq_len(n[g])]
+            all(is.finite(v)) && max(abs(v)) > 2^960
+        }, NA)]
         if (length(far))
-            se[far] <- interval_se(y[rep(starts[far], n[far]) + sequence(n[far])] * 2^-32, n[far],
-                                   loc[far] * 2^-32, mu[far] * 2^-32, d[far] * 2^-32) * 2^32
+            se[far] <- interval_se(y[rep(starts[far], n[far]) + sequence(n[far])] * 2^-64, n[far],
+                                   loc[far] * 2^-64, mu[far] * 2^-64, d[far] * 2^-64) * 2^64
     }
     se
 }
@@ -111,7 +115,7 @@ interval_one <- function(x, n, call) {
               p2 <- p * p
               2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
           }
-    # Overflow on the way, near the largest double: interval_se's rule.
+    # Overflow on the way, near the largest double: interval_se's rule for it.
     if (n >= 3L && is.finite(loc) && (is.nan(se) || (se == Inf && d < Inf)))
         se <- interval_se(x, n, loc, m, d)
     list(loc = loc, se = se, certified = certified)

@@ -46,8 +46,9 @@ robLocScale <- function(x, ...) {
 # frame is told by the keys of the group in it, .BY; dplyr's mask by
 # rlang's marker in it, and its keys are cur_group()'s.  Both are looked up
 # in env alone, with [[ (exists() would cost a call on one sample a tenth
-# of its time), and the names compared by == (%in% would cost a group of
-# data.table a tenth more).
+# of its time), and names are compared by == (%in% would cost a group of
+# data.table a tenth more).  A call made elsewhere, or through a function
+# of the user's, keeps its names.
 verb_keys_apart <- function(r, env) {
     by <- env[[".BY"]]
     nm <- names(r)

@@ -734,7 +734,7 @@ test_that("a key of a dplyr verb or a data.table group named like an estimate ke
         list(quote(robLocScale(v, na.rm = TRUE)), "n", c("n", "n.1", "loc", "scale")))
     if (requireNamespace("dplyr", quietly = TRUE)) {
         for (case in cases) {
-            gdf <- dplyr::group_by(df, !!!rlang::syms(case[[2]]))
+            gdf <- do.call(dplyr::group_by, c(list(df), lapply(case[[2]], as.name)))
             label <- paste("summarise by", paste(case[[2]], collapse = ", "), deparse(case[[1]]))
             check(eval(substitute(dplyr::summarise(gdf, e, .groups = "drop"), list(e = case[[1]]))), case[[2]],
                   case[[3]], label)

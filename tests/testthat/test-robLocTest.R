@@ -236,12 +236,15 @@ test_that("samples with no interval have NA bounds in robLocTest and robLocScale
 test_that("samples near the largest double get the finite interval their estimates imply", {
     # Scaling by a power of two scales every step exactly: the interval of
     # x / 2^4 times 2^4 is the oracle, where x's own arithmetic would
-    # overflow (the MAD times 1.4826; the sum of 3 deviations).
-    cases <- list(c(-1.3e308, 1.3e308, -1.25e308, 1.25e308, 0),
-                  c(-1.7e308, 0, 1.7e308),
-                  c(-1.6e308, 1.6e308, -1.5e308, 1.5e308, 1e308, -1e308, 0, 2, 1.7e308))
-    for (x in cases) {
-        label <- deparse(x)
+    # overflow (the MAD times 1.4826; the sum of 3 deviations; 2 s times
+    # the root of a sum over many values).
+    set.seed(4)
+    cases <- list("5 values" = c(-1.3e308, 1.3e308, -1.25e308, 1.25e308, 0),
+                  "3 values" = c(-1.7e308, 0, 1.7e308),
+                  "9 values" = c(-1.6e308, 1.6e308, -1.5e308, 1.5e308, 1e308, -1e308, 0, 2, 1.7e308),
+                  "2e5 values" = rnorm(2e5) * 1e306)
+    for (label in names(cases)) {
+        x <- cases[[label]]
         t <- robLocTest(x, mu = 1e307)
         small <- robLocTest(x / 16, mu = 1e307 / 16)
         expect_true(is.finite(robScale(x)), label = label)
