@@ -53,8 +53,8 @@ verb_keys_apart <- function(r, env) {
     by <- env[[".BY"]]
     nm <- names(r)
     keys <- if (is.list(by)) names(by)
-            else if (!is.null(env[[".__tidyeval_data_mask__."]]) && isNamespaceLoaded("dplyr") &&
-                     mask_has_column(env, nm))
+            else if (!is.null(env[[".__tidyeval_data_mask__."]]) && mask_has_column(env, nm) &&
+                     isNamespaceLoaded("dplyr"))
                 tryCatch(names(dplyr::cur_group()), error = function(e) NULL)
     if (is.null(keys)) return(r)
     for (k in keys) if (any(nm == k)) {
