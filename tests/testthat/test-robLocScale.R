@@ -663,7 +663,7 @@ test_that("a call on the user's makePSOCKcluster() workers leaves their .libPath
 # or the name of one) and refuses anything else by name; the formula given
 # as formula = works beside a data frame given by position, the way the
 # native pipe hands it on.
-test_that("the formula method honours na.action or refuses it by name, and takes formula = with data by position", {
+test_that("the formula method honours na.action or refuses it by name", {
     df <- data.frame(value = c(1, 5, 2, NA, 8, 4, 9), lab = c("a", "b", "a", "a", "b", "a", "b"))
     want <- robLocScale(value ~ lab, data = df, na.action = na.omit)
     expect_identical(robLocScale(value ~ lab, df, na.action = "na.omit"), want)
@@ -678,6 +678,10 @@ test_that("the formula method honours na.action or refuses it by name, and takes
         expect_match(conditionMessage(e), "'na.action' must be a function", fixed = TRUE)
         expect_identical(e$call, bad)
     }
+})
+
+test_that("the formula given as formula = takes a data frame by position, or piped", {
+    df <- data.frame(value = c(1, 5, 2, NA, 8, 4, 9), lab = c("a", "b", "a", "a", "b", "a", "b"))
     by_lab <- robLocScale(df$value, by = list(lab = df$lab))
     expect_identical(robLocScale(formula = value ~ lab, df), by_lab)
     expect_identical(df |> robLocScale(formula = value ~ lab), by_lab)
