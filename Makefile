@@ -36,6 +36,7 @@ REPLICATES = 50000
 
 .PHONY: all demo check quick bench roots simulate guide site deps-check check-native check-package \
         check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm fuzz-long \
+        check-dplyr-cran \
         clean
 
 all: check
@@ -120,3 +121,8 @@ site:
 clean:
 	rm -rf $(BUILD) docs
 	cd src && rm -f */*.o *.o *.so
+
+# The dplyr tests on the current CRAN dplyr too (needs the network; not in
+# make check): CRAN's dplyr goes into $(BUILD)/dplyr-cran.
+check-dplyr-cran: deps-check
+	tools/check-dplyr-cran $(BUILD)

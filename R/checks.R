@@ -56,17 +56,42 @@ check_flag <- function(value, name, call) {
     value
 }
 
-# robLocScale's arguments that no method takes, by name ("" unnamed), as R
-# would refuse them (a misspelt na.rm must not be dropped in silence); the
-# message lists the arguments of the method called, default or formula.
+# The arguments in the ... of the caller, unevaluated, as fail_dots shows
+# them: a named one by its name, another as "(unnamed)" and its expression;
+# named by the names of the arguments ("" unnamed).  ...names() would not
+# do: it is NULL for unnamed arguments on R 4.2, and absent before R 4.1.
+dots_labels <- function(...) {
+    e <- as.list(substitute(list(...)))[-1L]
+    nm <- names(e)
+    if (is.null(nm)) nm <- character(length(e))
+    text <- vapply(seq_along(e), function(i)
+        paste(deparse(e[[i]], width.cutoff = 60L, nlines = 1L), collapse = ""), "")
+    structure(ifelse(nm == "", paste("(unnamed)", text), nm), names = nm)
+}
+
+# robLocScale's arguments that no method takes, as dots_labels shows them,
+# refused as R would refuse them (a misspelt na.rm must not be dropped in
+# silence); the message lists the arguments of the method called, default
+# or formula.
 fail_dots <- function(nm, call, formula = FALSE) {
-    nm[nm == ""] <- "(unnamed)"
-    if (!length(nm)) nm <- "(unnamed)"   # ...names() of unnamed arguments
     takes <- if (formula) "x (the formula), data, subset, na.action, na.rm, maxit, tol, finite.corr and conf.level"
              else "x, by, na.rm, maxit, tol, finite.corr and conf.level"
     why <- if (formula && "by" %in% nm) "; with a formula the keys are its right-hand side, such as value ~ lab + day" else ""
     fail(sprintf("unused argument%s: %s; the arguments are %s%s",
                  if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", "), takes, why), call)
+}
+
+# na.action of the formula method, as model.frame() takes it: NULL, a
+# function, or the name of one (looked up from env, the caller's); returned
+# as the function, or NULL.
+check_na_action <- function(na.action, env, call) {
+    if (is.null(na.action) || is.function(na.action)) return(na.action)
+    if (is.character(na.action) && length(na.action) == 1L && !is.na(na.action)) {
+        f <- get0(na.action, envir = env, mode = "function")
+        if (!is.null(f)) return(f)
+    }
+    fail(paste("'na.action' must be a function, such as na.omit, or the name of one, or NULL, not",
+               describe_value(na.action)), call)
 }
 
 # by = NULL, given: name the expression, and the likely slip.

@@ -53,6 +53,21 @@ interval_se <- function(y, n, loc, mu, d) {
         se[k] <- e
     }
     se[!is.finite(loc) & n >= 3L] <- 0
+    # A group of finite values beyond 2^960 in size can overflow on the way
+    # (its MAD times mad_constant, the sum of 3 deviations, 2 s times the
+    # root) where its standard error is finite; below, nothing can.  Such a
+    # group is worked out at 2^-64 of its values, a power of two that scales
+    # every step exactly, and scaled back.
+    far <- which(is.nan(se) | (se == Inf & d < Inf))
+    if (length(far)) {
+        far <- far[vapply(far, function(g) {
+            v <- y[starts[g] + seq_len(n[g])]
+            all(is.finite(v)) && max(abs(v)) > 2^960
+        }, NA)]
+        if (length(far))
+            se[far] <- interval_se(y[rep(starts[far], n[far]) + sequence(n[far])] * 2^-64, n[far],
+                                   loc[far] * 2^-64, mu[far] * 2^-64, d[far] * 2^-64) * 2^64
+    }
     se
 }
 
@@ -100,6 +115,9 @@ interval_one <- function(x, n, call) {
               p2 <- p * p
               2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
           }
+    # Overflow on the way, near the largest double: interval_se's rule for it.
+    if (n >= 3L && is.finite(loc) && (is.nan(se) || (se == Inf && d < Inf)))
+        se <- interval_se(x, n, loc, m, d)
     list(loc = loc, se = se, certified = certified)
 }
 
@@ -155,13 +173,13 @@ interval_tail <- function(n, t) {
 }
 
 # conf.level as given: a single number strictly between 0 and 1, within
-# what the table resolves (a two-sided level of 0.9999; one-sided,
-# 0.99995).
+# what the table resolves cut to 4 decimals, the level the help gives (a
+# two-sided level of 0.9999, of 0.999904 resolved; one-sided, 0.99995).
 check_conf_level <- function(level, sided, call) {
     if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
         fail(paste("'conf.level' must be a single number between 0 and 1, not",
                    describe_value(level)), call)
-    top <- interval_max_level()
+    top <- floor(interval_max_level() * 1e4) / 1e4
     if (sided == 1L) top <- (1 + top) / 2
     if (level > top)
         fail(sprintf(paste("'conf.level' = %s is beyond the calibration of the interval,",
@@ -220,7 +238,7 @@ robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
                      two.sided = c(loc - q * se, loc + q * se),
                      less = c(-Inf, loc + q * se),
                      greater = c(loc - q * se, Inf))
-    if (is.na(se)) bounds[] <- NA_real_
+    if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
     # T and its p-value from the same table: with no spread (SE 0) an
     # estimate at mu has T = 0.
     tt <- if (isTRUE(se == 0 && loc == mu)) 0 else (loc - mu) / se
@@ -241,12 +259,17 @@ robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
     names(loc) <- "robLoc"
     names(mu) <- "location"
     # n: the values estimated from, or all of them where a missing value
-    # leaves the estimate NA.
-    structure(list(statistic = c(T = tt), parameter = c(n = if (is.null(x)) given else n),
+    # leaves the estimate NA (sample_values gives NULL for that, and for no
+    # values left after na.rm).
+    missed <- is.null(x) && !na.rm && given > 0L
+    # Where there is no test, the method printed says why.
+    method <- "Studentised robLoc, calibrated at the normal"
+    if (missed) method <- paste0(method, ": no test, x has missing values (na.rm = FALSE)")
+    else if (n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
+    structure(list(statistic = c(T = tt), parameter = c(n = if (missed) given else n),
                    p.value = p, conf.int = bounds, estimate = loc,
                    null.value = mu, stderr = se, alternative = alternative,
-                   method = "Studentised robLoc, calibrated at the normal",
-                   data.name = dname),
+                   method = method, data.name = dname),
                class = "htest")
 }
 
@@ -255,8 +278,12 @@ robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
 # interval), in the class of x for dates and times.
 interval_bounds <- function(loc, se, n, level, dated) {
     h <- interval_q(n, level) * se
-    h[is.na(loc)] <- NA_real_
+    # No interval, or an estimate NA or NaN: NA bounds, as robLocTest gives
+    # them (NaN + NA may be either).
+    none <- is.na(h) | is.na(loc)
     b <- list(lower = loc - h, upper = loc + h)
+    b$lower[none] <- NA_real_
+    b$upper[none] <- NA_real_
     if (!is.null(dated)) b <- lapply(b, as_time_of, dated)
     b
 }

@@ -42,13 +42,17 @@ whole_codes <- function(key) {
 # of each non-empty group one after another in y, in split's order of the
 # groups; their sizes lens and the n to report; the key columns (one row per
 # group); and the groups whose estimates are NA (missing values with
-# na.rm = FALSE).
-grouped_layout <- function(x, by, na.rm, call, name = NULL) {
+# na.rm = FALSE).  The key columns are named after the keys: a lone key
+# `name` (group if NULL); the unnamed keys of a list after list_names, the
+# names of their expressions where there are some, else Group.1, Group.2
+# as aggregate() names them.
+grouped_layout <- function(x, by, na.rm, call, name = NULL, list_names = NULL) {
     keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by
             else structure(list(by), names = if (is.null(name)) "group" else name)
     check_by_list(keys, by, call)   # R/checks.R
     nm <- names(keys)
     if (is.null(nm)) nm <- character(length(keys))
+    if (length(list_names) == length(keys)) nm[nm == ""] <- list_names[nm == ""]
     nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
     code <- NULL
     size <- NA

@@ -20,13 +20,66 @@
 # (plain_sample_frame): the per-group idioms call this thousands of times.
 robLocScale <- function(x, ...) {
     if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
+    # formula = value ~ lab beside the data by position, as the native pipe
+    # gives it (df |> robLocScale(formula = value ~ lab)): x is the data.
+    if (...length() && "formula" %in% names(sys.call()) && !inherits(x, "formula"))
+        return(robLocScale_named_formula(sys.call(), parent.frame()))
     if (is.object(x)) {
         if (!inherits(x, time_classes)) UseMethod("robLocScale")
     } else if (!...length() && (is.double(x) || is.integer(x) || is.logical(x))) {
         r <- plain_sample_frame(x)
-        if (!is.null(r)) return(r)
+        if (!is.null(r)) return(verb_keys_apart(r, parent.frame()))
     }
-    robLocScale.default(x, ...)
+    # Called from this frame, so that user_call() finds the user's call
+    # right below the method's.
+    r <- robLocScale.default(x, ...)
+    verb_keys_apart(r, parent.frame())
+}
+
+# Per group in a dplyr verb or in the j of a data.table, the verb sets its
+# own key columns beside the columns of the result: dplyr overwrites a key
+# with a column of the same name (the key n lost to the count n), and
+# data.table repeats the name.  Called there, straight from the verb's
+# expression (env, the caller's frame, is then data.table's frame of the
+# group or dplyr's data mask), the columns of the result named like a key
+# are renamed as locscale_frame renames clashing keys (n.1).  data.table's
+# frame is told by the keys of the group in it, .BY; dplyr's mask by
+# rlang's marker in it, and its keys are cur_group()'s.  Both are looked up
+# in env alone, with [[ (exists() would cost a call on one sample a tenth
+# of its time), and names are compared by == (%in% would cost a group of
+# data.table a tenth more).  A call made elsewhere, or through a function
+# of the user's, keeps its names.
+verb_keys_apart <- function(r, env) {
+    by <- env[[".BY"]]
+    nm <- names(r)
+    keys <- if (is.list(by)) names(by)
+            else if (!is.null(env[[".__tidyeval_data_mask__."]]) && mask_has_column(env, nm) &&
+                     isNamespaceLoaded("dplyr"))
+                tryCatch(names(dplyr::cur_group()), error = function(e) NULL)
+    if (is.null(keys)) return(r)
+    for (k in keys) if (any(nm == k)) {
+        names(r) <- make.unique(c(keys, nm))[-seq_along(keys)]
+        break
+    }
+    r
+}
+
+# Whether the data of rlang's data mask env has a column of one of the
+# names nm: its keys are among its columns, and only then is cur_group(),
+# which costs a group of summarise() a third more, worth asking.  The
+# columns are bound in the environments from the mask's parent up to its
+# top, .top_env; a mask without one is taken to have them.
+mask_has_column <- function(env, nm) {
+    top <- env[[".top_env"]]
+    if (!is.environment(top)) return(TRUE)
+    e <- env
+    repeat {
+        if (identical(e, emptyenv())) return(TRUE)
+        e <- parent.env(e)
+        cols <- names(e)
+        for (k in nm) if (any(cols == k)) return(TRUE)
+        if (identical(e, top)) return(FALSE)
+    }
 }
 
 # robLocScale(x) of a plain vector x, with the defaults, where it is the
@@ -52,13 +105,16 @@ plain_sample_frame <- function(x) {
     out
 }
 
+# conf.level comes before ..., so that R matches a unique beginning of its
+# name (conf = 0.9) as it does for the other arguments, and as robLocTest
+# and t.test take it.
 robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
-                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...,
-                                conf.level = NULL) {
+                                tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+                                conf.level = NULL, ...) {
     # The user's call, for conditions, is user_call(nf): the checks take it
     # lazily, so that it is worked out only where one is raised.
     nf <- sys.nframe()
-    if (...length()) fail_dots(...names(), user_call(nf))   # R/checks.R
+    if (...length()) fail_dots(dots_labels(...), user_call(nf))   # R/checks.R
     # Dates and times: the numbers are estimated, and the locations come back
     # in the class of x, the scales as a difftime in the units of x's numbers.
     dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
@@ -90,7 +146,8 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         }
     } else {
         if (is.null(by)) fail_null_by(substitute(by), user_call(nf))
-        layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(substitute(by)))
+        e <- substitute(by)
+        layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(e), by_list_names(e))
     }
     lens <- layout$lens
     G <- length(lens)
@@ -179,21 +236,26 @@ user_call <- function(n) {
 # value ~ lab + day - day leave out junk and day.
 robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     call <- user_call(sys.nframe())
-    # Arguments of the default method alone pass on; anything else is
-    # refused before it is evaluated (weights = junk names no object).
+    # Arguments of the default method alone pass on, by their names or a
+    # unique beginning of one (which the default method matches); anything
+    # else is refused before it is evaluated (weights = junk names no
+    # object).
     if (...length()) {
-        nm <- ...names()
-        if (is.null(nm)) nm <- character(...length())
-        bad <- !(nm %in% c("na.rm", "maxit", "tol", "finite.corr", "conf.level"))
-        if (any(bad)) fail_dots(nm[bad], call, formula = TRUE)
+        dots <- dots_labels(...)
+        bad <- is.na(pmatch(names(dots), c("na.rm", "maxit", "tol", "finite.corr", "conf.level"),
+                            duplicates.ok = TRUE))
+        if (any(bad)) fail_dots(dots[bad], call, formula = TRUE)
     }
+    # model.frame() applies a function, or the function a string names, and
+    # NULL as no action; it would fail on anything else without naming it.
+    if (!missing(na.action)) na.action <- check_na_action(na.action, parent.frame(), call)
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
                      paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
     mf <- match.call(expand.dots = FALSE)
-    mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
+    mf <- mf[c(1L, match(c("x", "data", "subset"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
-    if (is.null(mf$na.action)) mf$na.action <- na.pass
+    mf$na.action <- if (is.null(na.action)) na.pass else na.action
     mf[[1L]] <- quote(stats::model.frame)
     mf <- eval(mf, parent.frame())
     # A key of dates and times stays one (model.frame keeps its class).
@@ -212,20 +274,34 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
         fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
                      paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
                      describe_class(y)), call)
-    with_user_call(
+    r <- with_user_call(
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
         else robLocScale.default(y, ...),
         call)
+    verb_keys_apart(r, parent.frame())
 }
 
 # robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
 # take it: the call again with the formula as x, conditions reporting the
-# call as the user wrote it.  Without a formula, x is missing.
+# call as the user wrote it.  Without a formula, x is missing.  The
+# argument that took the place of x (named x, or the first by position:
+# robLocScale(formula = value ~ lab, df), or df |> robLocScale(formula =
+# value ~ lab)) is the data.
 robLocScale_named_formula <- function(call, env) {
-    if (!("formula" %in% names(call)))
+    nm <- names(call)
+    if (!("formula" %in% nm))
         fail("argument 'x' is missing: give the values, or a formula such as value ~ group", call)
+    at <- which(nm[-1L] == "x")
+    if (!length(at)) at <- which(nm[-1L] == "")[1L]
+    if (!is.na(at[1L])) {
+        if ("data" %in% nm)
+            fail("both 'data' and a data frame in the place of 'x' are given beside 'formula': give the data once",
+                 call)
+        nm[at[1L] + 1L] <- "data"
+    }
+    nm[nm == "formula"] <- "x"
     again <- call
-    names(again)[names(again) == "formula"] <- "x"
+    names(again) <- nm
     with_user_call(eval(again, env), call)
 }
 
@@ -259,4 +335,17 @@ by_name <- function(e) {
         (is.name(e[[3L]]) || is.character(e[[3L]])))
         return(as.character(e[[3L]]))
     NULL
+}
+
+# The names of the keys of by = list(g1, df$lab) or .(g1, g2) (data.table's
+# list) from their expressions, as by_name gives them ("" for any other
+# expression), as data.table names the columns of its own by = .(g1, g2);
+# NULL for any other by, and where ... stands among the keys.
+by_list_names <- function(e) {
+    if (!is.call(e) || !(identical(e[[1L]], as.name("list")) || identical(e[[1L]], as.name("."))))
+        return(NULL)
+    args <- as.list(e)[-1L]
+    if (any(vapply(args, identical, NA, as.name("...")))) return(NULL)
+    vapply(args, function(a) { nm <- by_name(a); if (is.null(nm)) "" else nm }, "",
+           USE.NAMES = FALSE)
 }

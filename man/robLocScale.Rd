@@ -19,8 +19,8 @@
 robLocScale(x, ...)
 
 \method{robLocScale}{default}(x, by, na.rm = FALSE, maxit = 80L,
-            tol = sqrt(.Machine$double.eps), finite.corr = FALSE, ...,
-            conf.level = NULL)
+            tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
+            conf.level = NULL, ...)
 
 \method{robLocScale}{formula}(x, data, subset, na.action = na.pass, ...)
 }
@@ -45,17 +45,22 @@ robLocScale(x, ...)
     factor of \code{\link{robScale}} to the scale.}
   \item{conf.level}{\code{NULL}, or the level of a two-sided confidence
     interval for the location of each group, as \code{\link{robLocTest}}
-    gives it: a single number between 0 and 1, at most 0.9999, given by
-    name.}
+    gives it: a single number between 0 and 1, at most 0.9999.  As for
+    the other arguments, and for \code{robLocTest}, a unique beginning of
+    the name will do (\code{conf = 0.9}).}
   \item{\dots}{for the formula method, the arguments \code{na.rm},
     \code{maxit}, \code{tol}, \code{finite.corr} and \code{conf.level} of the
-    default method; for the default method, none.  An argument of another name
-    (\code{weights}, or \code{by} with a formula) is an error of class
-    \code{ostiv_error_argument} that names it; it is not evaluated.}
+    default method (or unique beginnings of their names); for the default
+    method, none.  An argument of another name (\code{weights}, or
+    \code{by} with a formula), or one too many by position, is an error of
+    class \code{ostiv_error_argument} that names each (the expression of
+    an unnamed one); it is not evaluated.}
   \item{data}{for the formula method (where \code{x} is the formula
     \code{value ~ key1 + key2}, or \code{value ~ .} for every other
     column; it may also be given as \code{formula = }, as for
-    \code{aggregate} and \code{lm}): a data frame or list holding the
+    \code{aggregate} and \code{lm}, and then the data frame may come first
+    by position, \code{df |> robLocScale(formula = value ~ lab)}): a data
+    frame or list holding the
     variables; those not found there are taken from the formula's
     environment, as \code{\link[stats]{model.frame}} takes them.  Minus
     terms drop their variables: \code{value ~ . - junk} groups by every
@@ -67,7 +72,10 @@ robLocScale(x, ...)
     \code{na.pass} (the default) leaves them to \code{na.rm} and to the
     rule that an \code{NA} key belongs to no group, as the default method
     does; \code{na.omit} drops every row with a missing value first, as
-    \code{aggregate}'s formula method does by default.}
+    \code{aggregate}'s formula method does by default.  As for
+    \code{\link[stats]{model.frame}}, a function, the name of one
+    (\code{"na.omit"}) or \code{NULL} (no action); anything else is an
+    error of class \code{ostiv_error_argument}.}
 }
 \details{
   \strong{One sample.}  Without \code{by} the result is one row:
@@ -118,12 +126,25 @@ robLocScale(x, ...)
   These call the function once per group, or once; the grouping of
   \code{robLocScale} itself is the fast one for many groups, also inside
   data.table as \code{dt[, robLocScale(value, by = .(lab, day))]}
-  (the guide gives the costs of each for \eqn{10^5} groups).  A key named
-  \code{n} clashes with the count column of the result: in
-  \code{dt[, robLocScale(value), by = n]} data.table gives two columns
-  named \code{n}.  Name the key otherwise, \code{by = .(size = n)}, or
-  let \code{robLocScale} group, \code{dt[, robLocScale(value, by = n)]},
-  which renames the key \code{n.1}.
+  (the guide gives the costs of each for \eqn{10^5} groups); there its
+  keys are named as data.table names them, \code{by = .(lab, day)}
+  giving the columns \code{lab} and \code{day}.
+
+  A key of the verb named like a column of the result (\code{n},
+  \code{loc}, \code{scale}, and \code{lower} and \code{upper} with
+  \code{conf.level}) keeps its values: where \code{robLocScale} is called
+  straight from the expression of a dplyr verb (\code{summarise},
+  \code{reframe}) on grouped data, or from the \code{j} of a data.table
+  with \code{by}, the clashing columns of the result are renamed as
+  \code{\link{make.unique}} renames them, so that
+  \code{summarise(group_by(df, n), robLocScale(value))} gives the columns
+  \code{n} (the key), \code{n.1} (the count), \code{loc} and
+  \code{scale}.  dplyr would otherwise overwrite the key with the count,
+  and data.table would give two columns named \code{n}.  Called through a
+  function of your own, the result keeps its names: name the key
+  otherwise there (\code{group_by(df, size = n)}, \code{by = .(size =
+  n)}), or let \code{robLocScale} group, \code{dt[, robLocScale(value,
+  by = n)]}, which renames its key \code{n.1}.
 
   \strong{Several cores and machines.}  When \pkg{future} is installed
   and the plan set by \code{future::plan()} has more than one worker
@@ -226,7 +247,10 @@ robLocScale(x, ...)
   \item{\dots}{the keys of each group, of the type and class of \code{by}
     (factor levels included), named as in \code{aggregate} for a list or
     data frame (its names, and \code{Group.1}, \code{Group.2}, \dots for
-    unnamed elements).  A single vector or factor takes the name of its
+    unnamed elements), except that an unnamed element of \code{list()} or
+    data.table's \code{.()} written as a name or a \code{$} column takes
+    that name, as data.table names its \code{by} columns
+    (\code{by = list(lab, df$day)} gives \code{lab} and \code{day}).  A single vector or factor takes the name of its
     expression where that is a name (\code{by = lab} gives \code{lab}) or
     a column taken with \code{$} (\code{by = df$lab} gives \code{lab}),
     as data.table names its \code{by} columns; otherwise it is
@@ -240,7 +264,7 @@ robLocScale(x, ...)
   \item{lower, upper}{with \code{conf.level}: the bounds of the interval
     of \code{\link{robLocTest}}, equal to the bit to its
     \code{conf.int} for the group's values (\code{NA} for fewer than 3
-    values).}
+    values, and where the estimate is \code{NA} or \code{NaN}).}
   With no group left (every key \code{NA}) the data frame has no rows,
   its key columns of the class of the keys, and there is no warning.
 

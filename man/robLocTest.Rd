@@ -55,7 +55,9 @@ robLocTest(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
   p-value comes from the same table, inverted.  A statistic beyond the
   table's reach (a two-sided p-value below about \eqn{10^{-4}}{1e-4}) gets a
   p-value from a power-law tail through the table's last two points: a
-  rough figure, on the large side for larger \eqn{n}.
+  rough figure, on the large side for larger \eqn{n}.  It is positive
+  wherever that tail is above the smallest positive double, and 0 beyond,
+  as \code{t.test} gives 0 where \code{pt} underflows.
 
   The interval is exact at the normal only.  Under outliers on one side
   the estimate is biased and, at small \eqn{n}, its coverage falls;
@@ -65,17 +67,25 @@ robLocTest(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
   \strong{Special samples}, as \code{robLoc} treats them:
   \itemize{
     \item fewer than 3 values: the estimate, with no interval and no test
-      (\code{NA}); at 2 values the studentised median is Student's \eqn{t}
-      with one degree of freedom, whose interval is \code{t.test}'s;
+      (\code{NA}), and the printed method says so; at 2 values the
+      studentised median is Student's \eqn{t} with one degree of freedom,
+      whose interval is \code{t.test}'s;
     \item a missing value with \code{na.rm = FALSE}, or no values: all
-      \code{NA};
+      \code{NA}, and the printed method says why; \code{n} counts the
+      values given, or with \code{na.rm = TRUE} those left (0 for missing
+      values only), as \code{robLocScale} counts them;
     \item a MAD of 0 (more than half of the values tie): the estimate is
       the median, SE is 0 and the interval is the median itself; the
       statistic is infinite unless the median equals \code{mu};
     \item infinite values: a few, as any outlier, enter \eqn{\psi} as
       \eqn{\pm 1}{+-1}; half or more on one side make the MAD infinite, and
       the interval is infinite too; an infinite median is the estimate and
-      both ends of the interval.
+      both ends of the interval; an estimate that is \code{NaN} (as many
+      values \code{-Inf} as \code{Inf}) has no interval (\code{NA});
+    \item values near the largest double: the interval and the test are
+      those the estimates imply, worked out at a power of two of the
+      values where the arithmetic would overflow; an end of the interval
+      beyond the largest double is infinite.
   }
 
   \strong{Errors.}  A refused argument is a condition of class

@@ -207,7 +207,7 @@ test_that("missing keys never fail: all NA gives zero rows with keys of the key'
             expect_identical(got$key, key[0], label = label)
             expect_identical(got$n, integer(0), label = label)
             two <- expect_no_warning(robLocScale(seq_len(nx), by = list(key, v[rep(1L, nx)])))
-            expect_identical(lapply(two[1:2], class), list(Group.1 = class(v), Group.2 = class(v)),
+            expect_identical(lapply(two[1:2], class), list(key = class(v), Group.2 = class(v)),
                              label = label)
             expect_identical(nrow(two), 0L, label = label)
         }
@@ -480,7 +480,7 @@ test_that("the formula method refuses arguments it does not take, as the default
         "(unnamed)" = quote(robLocScale(value ~ lab, df, NULL, na.pass, TRUE)),
         weights = quote(robLocScale(formula = value ~ lab, data = df, weights = junk)),
         nrm = quote(robLocScale(df$value, by = df$lab, nrm = TRUE)),
-        "(unnamed)" = quote(robLocScale(df$value, df$lab, FALSE, 80L, 1e-8, FALSE, 7)))
+        "(unnamed)" = quote(robLocScale(df$value, df$lab, FALSE, 80L, 1e-8, FALSE, NULL, 7)))
     for (i in seq_along(cases)) {
         label <- deparse(cases[[i]])
         e <- expect_error(eval(cases[[i]]), class = "ostiv_error_argument", label = label)
@@ -520,8 +520,11 @@ test_that("a lone key is named after its expression, and no key name repeats an 
         list(quote(robLocScale(x, by = df$lab)), "lab"),
         list(quote(robLocScale(x, by = df[["lab"]])), "group"),
         list(quote(robLocScale(x, by = g + 0)), "group"),
-        list(quote(robLocScale(x, by = list(g))), "Group.1"),
-        list(quote(robLocScale(x, by = list(k = g, g))), c("k", "Group.2")),
+        list(quote(robLocScale(x, by = list(g))), "g"),
+        list(quote(robLocScale(x, by = list(k = g, g))), c("k", "g")),
+        list(quote(robLocScale(x, by = list(g + 0, df$lab))), c("Group.1", "lab")),
+        list(quote(robLocScale(x, by = list(df[["lab"]], k = g))), c("Group.1", "k")),
+        list(quote(robLocScale(x, by = list(g, n))), c("g", "n.1")),
         list(quote(robLocScale(x, by = n)), "n.1"),
         list(quote(robLocScale(x, by = list(scale = g, loc = g, n = g, scale = g))),
              c("scale.1", "loc.1", "n.1", "scale.2")),
@@ -654,4 +657,129 @@ test_that("a call on the user's makePSOCKcluster() workers leaves their .libPath
     out <- rscript(c(shQuote(script), shQuote(dirname(find.package("ostiv")))))
     expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
     expect_identical(out, "2 TRUE TRUE TRUE ")
+})
+
+# The formula method takes na.action as model.frame() takes it (a function,
+# or the name of one) and refuses anything else by name; the formula given
+# as formula = works beside a data frame given by position, the way the
+# native pipe hands it on.
+test_that("the formula method honours na.action or refuses it by name", {
+    df <- data.frame(value = c(1, 5, 2, NA, 8, 4, 9), lab = c("a", "b", "a", "a", "b", "a", "b"))
+    want <- robLocScale(value ~ lab, data = df, na.action = na.omit)
+    expect_identical(robLocScale(value ~ lab, df, na.action = "na.omit"), want)
+    expect_identical(robLocScale(value ~ lab, df, , na.omit), want)
+    expect_identical(robLocScale(value ~ lab, df, na.action = NULL),
+                     robLocScale(value ~ lab, df))
+    for (bad in list(quote(robLocScale(value ~ lab, df, na.action = TRUE)),
+                     quote(robLocScale(value ~ lab, df, , TRUE)),
+                     quote(robLocScale(value ~ lab, df, na.action = "no.such.function")),
+                     quote(robLocScale(value ~ lab, df, na.action = c("na.omit", "na.pass"))))) {
+        e <- expect_error(eval(bad), class = "ostiv_error_argument", label = deparse(bad))
+        expect_match(conditionMessage(e), "'na.action' must be a function", fixed = TRUE)
+        expect_identical(e$call, bad)
+    }
+})
+
+test_that("the formula given as formula = takes a data frame by position, or piped", {
+    df <- data.frame(value = c(1, 5, 2, NA, 8, 4, 9), lab = c("a", "b", "a", "a", "b", "a", "b"))
+    by_lab <- robLocScale(df$value, by = list(lab = df$lab))
+    expect_identical(robLocScale(formula = value ~ lab, df), by_lab)
+    expect_identical(df |> robLocScale(formula = value ~ lab), by_lab)
+    expect_identical(robLocScale(x = df, formula = value ~ lab, na.rm = TRUE),
+                     robLocScale(df$value, by = list(lab = df$lab), na.rm = TRUE))
+    e <- expect_error(robLocScale(df, formula = value ~ lab, data = df),
+                      class = "ostiv_error_argument")
+    expect_match(conditionMessage(e), "give the data once", fixed = TRUE)
+})
+
+# Arguments that no method takes are counted and shown one by one, named or
+# not, on every R (...names() gives NULL for unnamed ones on R 4.2).
+test_that("unused arguments are counted and shown one by one", {
+    x <- c(1, 5, 2, 8, 4)
+    cases <- list(
+        list(quote(robLocScale(x, rep(1, 5), FALSE, 80L, 1e-8, FALSE, NULL, 1, 2)),
+             "unused arguments: (unnamed) 1, (unnamed) 2;"),
+        list(quote(robLocScale(x, rep(1, 5), FALSE, 80L, 1e-8, FALSE, NULL, w = 1, 2)),
+             "unused arguments: w, (unnamed) 2;"),
+        list(quote(robLocScale(value ~ lab, data.frame(value = x, lab = 1), NULL, na.pass, 3, 4)),
+             "unused arguments: (unnamed) 3, (unnamed) 4;"))
+    for (case in cases) {
+        e <- expect_error(eval(case[[1]]), class = "ostiv_error_argument", label = deparse(case[[1]]))
+        expect_match(conditionMessage(e), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
+    }
+})
+
+# Per group in dplyr and data.table the verb's own key columns stand beside
+# robLocScale's: a key named n, loc, scale (lower, upper with conf.level)
+# must keep its values, the clashing estimate being renamed as make.unique()
+# renames it.  data.table's `[` reads its j only where the calling code's
+# top environment knows data.table: the global environment.
+test_that("a key of a dplyr verb or a data.table group named like an estimate keeps its values", {
+    df <- data.frame(v = c(1, 2, 3, 4, 10, 20, 30, 45, 5, 6, 7, 9),
+                     n = rep(c(7L, 9L, 8L), each = 4))
+    df$loc <- df$n * 10
+    df$lower <- df$n + 0.5
+    est <- robLocScale(df$v, by = list(k = df$n), conf.level = 0.9)  # keys sorted as dplyr's
+    # got: the verb's result; keys: its key columns; names: all of them
+    check <- function(got, keys, names, label) {
+        got <- as.data.frame(got)
+        expect_identical(names(got), names, label = label)
+        for (k in keys) expect_identical(got[[k]], sort(unique(df[[k]])), label = paste(label, k))
+        est_cols <- got[-seq_along(keys)]
+        want <- est[c("n", "loc", "scale", "lower", "upper")][seq_along(est_cols)]
+        expect_identical(unname(as.list(est_cols)), unname(as.list(want)), label = label)
+    }
+    cases <- list(
+        list(quote(robLocScale(v)), "n", c("n", "n.1", "loc", "scale")),
+        list(quote(robLocScale(v)), "loc", c("loc", "n", "loc.1", "scale")),
+        list(quote(robLocScale(v)), c("n", "loc"), c("n", "loc", "n.1", "loc.1", "scale")),
+        list(quote(robLocScale(v, conf.level = 0.9)), "lower",
+             c("lower", "n", "loc", "scale", "lower.1", "upper")),
+        list(quote(robLocScale(v, na.rm = TRUE)), "n", c("n", "n.1", "loc", "scale")))
+    if (requireNamespace("dplyr", quietly = TRUE)) {
+        for (case in cases) {
+            gdf <- do.call(dplyr::group_by, c(list(df), lapply(case[[2]], as.name)))
+            label <- paste("summarise by", paste(case[[2]], collapse = ", "), deparse(case[[1]]))
+            check(eval(substitute(dplyr::summarise(gdf, e, .groups = "drop"), list(e = case[[1]]))), case[[2]],
+                  case[[3]], label)
+            if (utils::packageVersion("dplyr") >= "1.1.0")
+                check(eval(substitute(dplyr::reframe(gdf, e), list(e = case[[1]]))), case[[2]],
+                      case[[3]], sub("summarise", "reframe", label))
+        }
+        # without keys nothing is renamed
+        expect_identical(names(dplyr::summarise(df, robLocScale(v))), c("n", "loc", "scale"))
+        # dplyr's per-verb grouping
+        if (utils::packageVersion("dplyr") >= "1.1.0")
+            check(dplyr::summarise(df[order(df$n), ], robLocScale(v), .by = n), "n",
+                  c("n", "n.1", "loc", "scale"), "summarise .by = n")
+    }
+    if (requireNamespace("data.table", quietly = TRUE)) {
+        env <- new.env(parent = globalenv())
+        env$dt <- data.table::as.data.table(df)
+        for (case in cases) {
+            got <- eval(substitute(dt[, e, keyby = k], list(e = case[[1]], k = case[[2]])), env)
+            check(got, case[[2]], case[[3]], paste("data.table by", paste(case[[2]], collapse = ", ")))
+        }
+        expect_identical(names(evalq(dt[, robLocScale(v)], env)), c("n", "loc", "scale"))
+    }
+    skip_if_not(requireNamespace("data.table", quietly = TRUE) &&
+                requireNamespace("dplyr", quietly = TRUE), "data.table or dplyr missing")
+})
+
+# by = .(g1, g2) in a data.table's j, or list(g1, g2), names the key
+# columns after the names, as data.table's own by = .(g1, g2) does.
+test_that("keys given as .() or list() of names are named after them", {
+    skip_if_not_installed("data.table")
+    env <- new.env(parent = globalenv())
+    env$dt <- data.table::data.table(v = c(5, 1, 4, 2, 8, 9, 3, 7), g1 = rep(1:2, 4),
+                                     g2 = rep(c("a", "b"), each = 4))
+    want <- with(env$dt, robLocScale(v, by = list(g1 = g1, g2 = g2)))
+    got <- evalq(dt[, robLocScale(v, by = .(g1, g2))], env)
+    expect_identical(as.data.frame(got), want)
+    got <- evalq(dt[, robLocScale(v, by = list(g1, g2))], env)
+    expect_identical(as.data.frame(got), want)
+    expect_identical(names(evalq(dt[, robLocScale(v, by = .(g1, k = g2))], env)),
+                     c("g1", "k", "n", "loc", "scale"))
+    expect_identical(names(evalq(dt[, robLocScale(v, by = .(g1 + 0, g2))], env)),
+                     c("Group.1", "g2", "n", "loc", "scale"))
 })

@@ -64,11 +64,15 @@ test_that("the result is an htest whose estimate is robLoc's and whose test inve
         expect_equal(robLocTest(x, mu = 9, alternative = "greater")$p.value,
                      if (r$statistic > 0) r$p.value / 2 else 1 - r$p.value / 2)
     }
-    # Far beyond the table: a small p-value, never 0 for a finite statistic.
+    # Far beyond the table: a small p-value, positive while the tail is
+    # above the smallest double; past that 0, as t.test gives it (pt and
+    # pnorm underflow alike).
     x <- c(100, 100.1, 99.9, 100.2, 99.8)
     p <- robLocTest(x)$p.value
     expect_gt(p, 0)
     expect_lt(p, 1e-4)
+    expect_identical(robLocTest(1:5, mu = 1e300)$p.value, t.test(1:5, mu = 1e300)$p.value)
+    expect_identical(robLocTest(1:5, mu = 1e300)$p.value, 0)
 })
 
 test_that("the interval is equivariant under a + b x", {
@@ -182,4 +186,107 @@ test_that("bad conf.level, mu and alternative are refused, showing the value", {
     }
     # one-sided levels reach further
     expect_silent(robLocTest(x, alternative = "less", conf.level = 0.99994))
+})
+
+# conf.level is matched as R matches the arguments of t.test: by its full
+# name or a unique beginning of it, in robLocTest and robLocScale alike
+# (its formula method too).
+test_that("a shortened conf.level is taken alike by robLocTest and robLocScale", {
+    x <- c(1, 4, 2, 8, 5, 3)
+    g <- rep(1:2, 3)
+    want <- c(robLocTest(x, conf.level = 0.9)$conf.int)
+    expect_identical(c(robLocTest(x, conf = 0.9)$conf.int), want)
+    got <- robLocScale(x, conf = 0.9)
+    expect_identical(c(got$lower, got$upper), want)
+    expect_identical(robLocScale(x, by = g, conf = 0.9), robLocScale(x, by = g, conf.level = 0.9))
+    df <- data.frame(v = x, g = g)
+    expect_identical(robLocScale(v ~ g, df, conf = 0.9), robLocScale(x, by = g, conf.level = 0.9))
+    expect_identical(robLocScale(v ~ g, df, fin = TRUE, conf = 0.9),
+                     robLocScale(x, by = g, finite.corr = TRUE, conf.level = 0.9))
+})
+
+# The edges of the interval, where robLocTest and robLocScale(conf.level = )
+# must give the same: the values counted, samples with no interval, and
+# samples near the largest double.
+test_that("robLocTest counts the values as robLocScale does, missing ones dropped or not", {
+    for (x in list(c(NA, NA, NA), c(NA_real_, 1), numeric(0), c(1, 2, NA, 4), c(NaN, 3, 5, 1)))
+        for (na.rm in c(FALSE, TRUE))
+            expect_identical(robLocTest(x, na.rm = na.rm)$parameter[["n"]],
+                             robLocScale(x, na.rm = na.rm)$n,
+                             label = paste(deparse(x), "na.rm =", na.rm))
+})
+
+test_that("samples with no interval have NA bounds in robLocTest and robLocScale alike", {
+    cases <- list(c(-Inf, Inf), c(-Inf, -Inf, Inf, Inf), c(-Inf, Inf, -Inf, Inf, -Inf, Inf),
+                  c(1, 2), 5, c(1, NA, 3, 4), numeric(0))
+    for (x in cases) {
+        t <- robLocTest(x)
+        r <- robLocScale(x, conf.level = 0.95)
+        label <- deparse(x)
+        # identical(), which tells NA from NaN (expect_identical does not)
+        na <- c(NA_real_, NA_real_)
+        expect_true(identical(c(t$conf.int), na), label = label)
+        expect_true(identical(c(r$lower, r$upper), na), label = label)
+        if (!length(x)) next
+        g <- robLocScale(c(x, 1:4), by = rep(1:2, c(length(x), 4)), conf.level = 0.95)
+        expect_true(identical(c(g$lower[1], g$upper[1]), na), label = paste(label, "grouped"))
+    }
+})
+
+test_that("samples near the largest double get the finite interval their estimates imply", {
+    # Scaling by a power of two scales every step exactly: the interval of
+    # x / 2^4 times 2^4 is the oracle, where x's own arithmetic would
+    # overflow (the MAD times 1.4826; the sum of 3 deviations; 2 s times
+    # the root of a sum over many values).
+    set.seed(4)
+    cases <- list("5 values" = c(-1.3e308, 1.3e308, -1.25e308, 1.25e308, 0),
+                  "3 values" = c(-1.7e308, 0, 1.7e308),
+                  "9 values" = c(-1.6e308, 1.6e308, -1.5e308, 1.5e308, 1e308, -1e308, 0, 2, 1.7e308),
+                  "2e5 values" = rnorm(2e5) * 1e306)
+    for (label in names(cases)) {
+        x <- cases[[label]]
+        t <- robLocTest(x, mu = 1e307)
+        small <- robLocTest(x / 16, mu = 1e307 / 16)
+        expect_true(is.finite(robScale(x)), label = label)
+        expect_identical(t$stderr, small$stderr * 16, label = label)
+        expect_identical(c(t$conf.int), c(small$conf.int) * 16, label = label)
+        expect_identical(t$statistic, small$statistic, label = label)
+        expect_identical(t$p.value, small$p.value, label = label)
+        expect_true(is.finite(t$stderr) && t$p.value > 0, label = label)
+        r <- robLocScale(x, conf.level = 0.95)
+        expect_identical(c(r$lower, r$upper), c(robLocTest(x)$conf.int), label = label)
+        g <- robLocScale(c(x, x / 16), by = rep(1:2, each = length(x)), conf.level = 0.95)
+        expect_identical(c(g$lower[1], g$upper[1]), c(robLocTest(x)$conf.int), label = label)
+    }
+})
+
+test_that("without an interval the printed test says why, and where to read on", {
+    # the printed text, its lines (print.htest wraps the method) joined
+    printed <- function(x, ...) gsub("\\s+", " ", paste(capture.output(print(robLocTest(x, ...))),
+                                                         collapse = " "))
+    for (x in list(1, c(1, 2), numeric(0)))
+        expect_match(printed(x), "no interval below 3 values; see ?robLocTest", fixed = TRUE)
+    expect_match(printed(c(NA, NA, NA), na.rm = TRUE), "no interval below 3 values", fixed = TRUE)
+    expect_match(printed(c(1, NA, 3, 4)), "x has missing values (na.rm = FALSE)", fixed = TRUE)
+    expect_false(grepl("no interval", printed(c(1, 5, 2, 8)), fixed = TRUE))
+})
+
+test_that("the widest level the help gives is the widest the code takes", {
+    rd <- tools::Rd_db("ostiv")
+    text <- gsub("\\s+", " ", paste(capture.output(tools::Rd2txt(rd[["robLocTest.Rd"]])),
+                                    collapse = " "))
+    most <- regmatches(text, regexec("at most ([0-9.]+) \\(two-sided; ([0-9.]+) one-sided\\)", text))[[1]]
+    expect_length(most, 3L)
+    two <- as.numeric(most[2])
+    one <- as.numeric(most[3])
+    x <- c(1, 4, 2, 8, 5)
+    expect_silent(robLocTest(x, conf.level = two))
+    expect_silent(robLocScale(x, conf.level = two))
+    expect_silent(robLocTest(x, alternative = "less", conf.level = one))
+    beyond <- list(quote(robLocTest(x, conf.level = two + 1e-7)),
+                   quote(robLocScale(x, conf.level = two + 1e-7)),
+                   quote(robLocTest(x, alternative = "greater", conf.level = one + 1e-7)))
+    for (b in beyond)
+        expect_error(eval(b), "beyond the calibration", class = "ostiv_error_argument",
+                     label = deparse(b))
 })
