@@ -31,16 +31,23 @@ parallel_estimates <- function(y, lens, settings, call, workers) {
 # A failure of the worker that ran future f (NULL where none was made), as
 # an ostiv_error_worker with the user's call and the worker's or future's
 # condition as its parent.  An ostiv_error of the worker's own (no package
-# there) goes on as it is.  A FutureError means the worker is lost: dead,
-# or silent past the plan's timeout; the plan's other futures on it fail
-# the same way until the plan is made again.
+# there) goes on as it is.  On a plan of persistent workers (multisession,
+# cluster) a FutureError means the worker is lost: dead, or silent past
+# the plan's timeout, and the plan's later futures on it fail the same way
+# until the plan is made again.  A batch job is a process of its own,
+# which the next call starts afresh: its failure keeps future's word on
+# the cause (a job that never started, the scheduler not answering).
 worker_failure <- function(e, call, f = NULL) {
     if (inherits(e, "ostiv_error")) stop(e)
-    # A worker of a cluster plan is named by the host it was started on.
-    host <- tryCatch(f$workers[[f$node]]$host, error = function(e) NULL)
+    # A worker of a cluster plan is named by the host it was started on;
+    # a FutureError carries its future, also where future() itself failed.
+    if (!is.null(attr(e, "future"))) f <- attr(e, "future")
+    host <- tryCatch(as.character(f$workers[[f$node]]$host), error = function(e) NULL)
     worker <- if (is.character(host) && length(host) == 1L)
         sprintf("the worker on '%s'", host) else "a worker of the future plan"
-    msg <- if (inherits(e, "FutureError"))
+    msg <- if (inherits(future::plan("next"), "batchtools"))
+        sprintf("robLocScale: a batch job of the future plan failed: %s", conditionMessage(e))
+    else if (inherits(e, "FutureError"))
         sprintf(paste("robLocScale: %s was lost (it stopped or stopped answering); make",
                       "the plan again with future::plan() and repeat the call.  future said: %s"),
                 worker, conditionMessage(e))
