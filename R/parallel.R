@@ -87,15 +87,17 @@ parallel_futures <- function(y, lens, settings, call, starts, progress, lazy = F
 
 # A progressr progressor of `steps` steps (one per block of groups), when
 # progressr is loaded (enabling a handler, with_progress() or
-# handlers(global = TRUE), loads it) and there are two steps or more.  Else
-# NULL, and nothing is signalled: a progressor costs about 1 ms, more than a
+# handlers(global = TRUE), loads it), not switched off by its option
+# progressr.enable = FALSE, and there are two steps or more.  Else NULL,
+# and nothing is signalled: a progressor costs about 1 ms, more than a
 # call of a few groups, and one step has nothing to show between its start
 # and its end.  progressr shows the steps only where a handler is enabled.
 # The progress ends when the function that called progress_of returns
 # (grouped_estimates, or parallel_estimates for the workers' chunks), also
 # on an error.
 progress_of <- function(steps, envir = parent.frame()) {
-    if (steps < 2 || !isNamespaceLoaded("progressr")) return(NULL)
+    if (steps < 2 || !isNamespaceLoaded("progressr") || isFALSE(getOption("progressr.enable")))
+        return(NULL)
     progressr::progressor(steps = steps, envir = envir)
 }
 

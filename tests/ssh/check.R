@@ -26,25 +26,31 @@ check <- function(ok, what) {
     if (!isTRUE(ok)) failures <<- failures + 1L
 }
 
-# n workers on the host alias, logged in with the client key `key`; the
-# host key is pinned, and ssh reads no configuration but these options.
+# The options of ssh for a login with the client key `key`: the host key
+# is pinned, and ssh reads no configuration but these.
+ssh_options <- function(key) c(
+    "-F", "/dev/null", "-i", file.path(keys, key), "-o", "IdentitiesOnly=yes",
+    "-o", "BatchMode=yes", "-o", "HostName=127.0.0.1", "-o", paste0("Port=", port),
+    "-o", paste0("HostKeyAlias=", alias),
+    "-o", paste0("UserKnownHostsFile=", file.path(keys, "known_hosts")),
+    "-o", "StrictHostKeyChecking=yes")
+# n workers on the host alias, logged in with the client key `key`.
 workers <- function(key, n = 2L, ...)
-    parallelly::makeClusterPSOCK(rep(alias, n), rshopts = c(
-        "-F", "/dev/null", "-i", file.path(keys, key), "-o", "IdentitiesOnly=yes",
-        "-o", "BatchMode=yes", "-o", "HostName=127.0.0.1", "-o", paste0("Port=", port),
-        "-o", paste0("HostKeyAlias=", alias),
-        "-o", paste0("UserKnownHostsFile=", file.path(keys, "known_hosts")),
-        "-o", "StrictHostKeyChecking=yes"), ...)
+    parallelly::makeClusterPSOCK(rep(alias, n), rshopts = ssh_options(key), ...)
 
-# The result and every warning of one call.
-run <- function(args) {
+# The result and every warning of one call; its error, printed, where it
+# fails.
+run <- function(args) tryCatch({
     warnings <- list()
     value <- withCallingHandlers(do.call(robLocScale, args), warning = function(w) {
         warnings[[length(warnings) + 1L]] <<- list(class(w), conditionMessage(w), conditionCall(w))
         invokeRestart("muffleWarning")
     })
     list(value = value, warnings = warnings)
-}
+}, error = function(e) {
+    cat("  the call failed:", conditionMessage(e), "\n")
+    e
+})
 # The error of a call, or NULL.
 error_of <- function(expr) tryCatch({
     expr
@@ -160,6 +166,12 @@ check(inherits(err, "ostiv_error_worker") &&
 if (inherits(err, "error")) cat(conditionMessage(err), "\n")
 plan(sequential)
 parallel::stopCluster(cl)
+
+# The remedy the error gives: the library named to the plan.
+plan(cluster, workers = rep(alias, 2L), rshopts = ssh_options("without"), rscript_libs = worker_lib)
+check(identical(run(cases[[1L]]), expected[[1L]]),
+      "no ostiv on their paths, its library given as rscript_libs: result identical")
+plan(sequential)
 
 if (failures) {
     cat(failures, "checks failed\n")

@@ -357,8 +357,12 @@ test_that("workers without progressr return their estimates and drop the progres
     expect_match(messages, paste0("no progress from the workers on ", Sys.info()[["nodename"]],
                                   ", where the progressr package is not installed"), fixed = TRUE)
     expect_identical(got$progress, c(4, 0))
+    # Progress switched off: nothing to drop, nothing said.
+    options(progressr.enable = FALSE)
+    expect_message(quiet <- robLocScale(x, by = g), NA)
     future::plan(future::sequential)
     expect_identical(got$value, robLocScale(x, by = g))
+    expect_identical(quiet, got$value)
 })
 
 # What a worker runs, in a fresh R session that plays a machine of its own:
