@@ -99,8 +99,9 @@ for (case in names(cases)) {
     check(identical(got$value, expected[[case]]$value), sprintf("%s: result identical", case))
     check(identical(got$warnings, expected[[case]]$warnings), sprintf("%s: the same warnings", case))
 }
-where <- unlist(parallel::clusterEvalQ(cl, dirname(getNamespaceInfo("ostiv", "path"))))
-check(identical(normalizePath(where), rep(worker_lib, 2L)),
+where <- unlist(parallel::clusterEvalQ(cl, if ("ostiv" %in% loadedNamespaces())
+    normalizePath(dirname(getNamespaceInfo("ostiv", "path"))) else ""))
+check(identical(where, rep(worker_lib, 2L)),
       "the workers loaded ostiv from their own library")
 
 # Progress enabled here, progressr missing there: the estimates, and one
