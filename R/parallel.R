@@ -61,9 +61,9 @@ worker_failure <- function(e, call, f = NULL) {
 # searched for), the function the worker runs (worker_runner), its chunk as
 # two plain vectors and the few small arguments; no package is attached
 # for it.  The progressor goes serialized: a worker without progressr
-# cannot read it, and drops it (worker_runner).  The futures' values are
-# taken one after the other with value(), which
-# waits on the worker's connection or process: value() on a list of
+# cannot read it, and drops it (worker_estimates).  The futures' values
+# are taken one after the other with value(), which waits on the
+# worker's connection or process: value() on a list of
 # futures, as future_lapply takes them, polls every future in turns, which
 # costs this process about as much time as the workers save when the
 # plan's workers have the machine's cores.  future() waits for a free
