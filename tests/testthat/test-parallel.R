@@ -333,7 +333,7 @@ test_that("workers without progressr return their estimates and drop the progres
     skip_on_os("windows")
     loadNamespace("progressr")
     site <- library_without_progressr()
-    cl <- parallelly::makeClusterPSOCK(2, rscript = c(
+    cl <- future::makeClusterPSOCK(2, rscript = c(
         "env", paste0("R_LIBS_SITE=", site), "R_LIBS=", "R_LIBS_USER=",
         file.path(R.home("bin"), "Rscript")))
     old <- options(progressr.enable = TRUE, ostiv.chunk.size = 4500)
