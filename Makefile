@@ -2,9 +2,13 @@
 #             into R's library or, where that is not writable, R_LIBS_USER
 #             (make demo LIB=dir installs into the library dir instead)
 # make check  every test: native, R CMD check, exact builds, other
-#             architectures, threads, memory, fuzzing, a Slurm cluster
+#             architectures, threads, memory, fuzzing, the site, a Slurm
+#             cluster, workers over SSH
 # make check-slurm  robLocScale on a one-node Slurm cluster of this machine,
 #             started and stopped by tools/slurm-up and tools/slurm-down
+# make check-ssh  robLocScale on workers started over SSH by an sshd of its
+#             own on 127.0.0.1, in a namespace whose file system lacks the
+#             caller's library (tools/check-ssh; needs root)
 # make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks, a Slurm job's cost too; writes BENCHMARKS.md and its plot
@@ -35,8 +39,8 @@ URL =
 REPLICATES = 50000
 
 .PHONY: all demo check quick bench roots simulate guide site deps-check check-native check-package \
-        check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm fuzz-long \
-        check-dplyr-cran \
+        check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm check-ssh \
+        fuzz-long check-dplyr-cran \
         clean
 
 all: check
@@ -46,7 +50,7 @@ demo:
 	tools/demo $(BUILD) $(LIB)
 
 check: deps-check check-native check-package check-exact check-arch check-threads \
-       check-memory check-fuzz check-site check-slurm
+       check-memory check-fuzz check-site check-slurm check-ssh
 	@echo "make check: all passed"
 
 quick: deps-check check-native
@@ -83,6 +87,9 @@ check-site: site
 
 check-slurm:
 	tools/check-slurm $(BUILD)
+
+check-ssh:
+	tools/check-ssh $(BUILD)
 
 # The targets side by side, one core each.
 FUZZ_LONG_SECONDS = 3600

@@ -10,11 +10,15 @@
 #   ostiv_error_argument   an argument that is refused before any computation
 #   ostiv_error_native     a native routine failed (its scratch memory could
 #                          not be had), shown as NaN for data without NaN
+#   ostiv_error_worker     a worker of a future plan could not run its chunk
+#                          of groups: the package is not found there, or the
+#                          worker is lost; a condition of the worker or of
+#                          future is kept as `parent`
 #   ostiv_warning_maxit    maxit stopped the search before it reached tol
 
-ostiv_error <- function(msg, class, call) {
+ostiv_error <- function(msg, class, call, parent = NULL) {
     stop(structure(class = c(class, "ostiv_error", "error", "condition"),
-                   list(message = msg, call = call)))
+                   c(list(message = msg, call = call), if (!is.null(parent)) list(parent = parent))))
 }
 
 ostiv_warning <- function(msg, class, call) {

@@ -158,15 +158,29 @@ robLocScale(x, ...)
   \code{plan(multisession)} starts R processes on this machine,
   \code{plan(multicore)} forks this one (not on Windows, nor in RStudio);
   \code{plan(cluster, workers = c("node1", "node2"))} runs them on other
-  machines over SSH (each needs R and \pkg{ostiv} installed); and with the
-  \pkg{future.batchtools} package, \code{plan(batchtools_slurm)} and its
-  kin send the chunks as jobs to a Slurm, SGE, Torque or LSF scheduler.
-  The workers load \pkg{ostiv} from the library this session loaded it
-  from, also when that library is on no path of theirs (a library of your
-  own loaded with \code{library(ostiv, lib.loc = )}): under multisession
-  and cluster plans on this machine, and on other machines where the same
-  path holds the package; the workers' \code{.libPaths()} stay as they
-  were.
+  machines over SSH (each needs R, \pkg{future} and \pkg{ostiv} of this
+  session's version installed; \pkg{progressr} is optional there); and
+  with the \pkg{future.batchtools} package, \code{plan(batchtools_slurm)}
+  and its kin send the chunks as jobs to a Slurm, SGE, Torque or LSF
+  scheduler.  The workers load \pkg{ostiv} from the library this session
+  loaded it from where that path holds it on their machine, also when it
+  is on no path of theirs (a library of your own loaded with
+  \code{library(ostiv, lib.loc = )}), and else from their own library
+  paths; the workers' \code{.libPaths()} stay as they were.  A worker
+  that has no \pkg{ostiv}, or another version, fails the call with an
+  error of class \code{ostiv_error_worker} that names its host, the paths
+  it tried and what to install.  A worker without \pkg{progressr}
+  returns its estimates, and its progress is dropped with one message.
+
+  \strong{A lost worker.}  A worker that dies, or stays silent past the
+  plan's \code{timeout} (\code{plan(cluster, workers = ..., timeout = 600)},
+  in seconds; the default waits 30 days), fails the call with an
+  \code{ostiv_error_worker} whose message names \code{robLocScale} and
+  the worker and says to make the plan again, with \pkg{future}'s error
+  kept as its \code{parent}.  Every later call on that plan fails the
+  same way until \code{future::plan()} is called again, which starts new
+  workers.  A failed batch job gives an \code{ostiv_error_worker} that
+  keeps \pkg{future}'s account of the cause.
 
   \strong{When parallel pays.}  A future has a fixed cost: it is made,
   sent to its worker (or forked), run, and its values come back, in

@@ -108,12 +108,14 @@ stop_and_call <- function(daemon) {
     list(err = err, took = took)
 }
 r <- stop_and_call("slurmd")
-check(inherits(r$err, "FutureError") && grepl("Slurm has not started", conditionMessage(r$err)),
-      "slurmd stopped: an error saying the job never started")
+check(inherits(r$err, "ostiv_error_worker") && inherits(r$err$parent, "FutureError") &&
+      grepl("^robLocScale: a batch job of the future plan failed: .*Slurm has not started",
+            conditionMessage(r$err)),
+      "slurmd stopped: an error of robLocScale saying the job never started")
 check(r$took < 200, "slurmd stopped: the error comes within 200 s")
 # And with the controller gone too, sbatch and squeue fail at once.
 r <- stop_and_call("slurmctld")
-check(inherits(r$err, "error") &&
+check(inherits(r$err, "ostiv_error_worker") &&
       grepl("Unable to contact slurm controller", conditionMessage(r$err)),
       "slurmctld stopped: an error saying the controller does not answer")
 check(r$took < 60, "slurmctld stopped: the error comes within 60 s")

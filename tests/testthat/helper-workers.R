@@ -26,3 +26,15 @@ counted_progress <- function(x, g) {
     })
     list(value = value, progress = c(steps, updates))
 }
+
+# A library of symbolic links to future and the packages it imports, and to
+# this install of ostiv, without progressr: as R_LIBS_SITE of workers (the
+# only site library they have), it makes them workers that have the
+# package but not progressr.
+library_without_progressr <- function() {
+    lib <- tempfile("no-progressr-")
+    dir.create(lib)
+    for (p in c("future", "parallelly", "globals", "listenv", "digest", "ostiv"))
+        file.symlink(find.package(p), lib)
+    lib
+}

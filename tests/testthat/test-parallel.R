@@ -182,10 +182,17 @@ test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
     options(ostiv.chunk.size = 37)
     expect_identical(robLocScale(d$x, by = d$g, na.rm = TRUE), serial)
 
-    for (bad in list(0, NA, "100", c(10, 20))) {
-        options(ostiv.chunk.size = bad)
-        expect_error(robLocScale(d$x, by = d$g), "option 'ostiv.chunk.size' must be",
-                     class = "ostiv_error_argument")
+    # Refused where it is read, under a plan of workers and under the
+    # sequential plan alike, before the groups are counted.
+    for (p in c("multicore", "sequential")) {
+        plans[[p]]()
+        for (bad in list(0, NA, "abc", "100", c(10, 20))) {
+            options(ostiv.chunk.size = bad)
+            expect_error(robLocScale(d$x, by = d$g), "option 'ostiv.chunk.size' must be",
+                         class = "ostiv_error_argument", label = paste(p, format(bad)))
+            expect_error(robLocScale(1:4, by = c(1, 1, 2, 2)), "option 'ostiv.chunk.size' must be",
+                         class = "ostiv_error_argument", label = paste(p, format(bad), "two groups"))
+        }
     }
 })
 
@@ -281,4 +288,146 @@ test_that("each future carries its own chunk and nothing else of size", {
         }
     }
     expect_identical(fs[[1L]]$globals$call, small_call)
+})
+
+# A worker that dies is lost to its plan: this call and every later one
+# fail, with future's FutureError kept as the parent of an ostiv error that
+# names robLocScale and says to make the plan again; made again, the plan
+# gives the sequential result.
+test_that("a lost worker fails the call with an ostiv error that says to make the plan again", {
+    skip_on_cran()
+    skip_if_not_installed("future")
+    skip_on_os("windows")
+    d <- parallel_fixture()
+    old <- future::plan(future::sequential)
+    on.exit({
+        future::plan(old)
+        options(ostiv.chunk.size = NULL)
+    }, add = TRUE)
+    serial <- robLocScale(d$x, by = d$g, na.rm = TRUE)
+    future::plan(future::multisession, workers = 2)
+    options(ostiv.chunk.size = 300)
+    pids <- future::value(lapply(1:2, function(i) future::future(Sys.getpid())))
+    expect_true(tools::pskill(pids[[2]], tools::SIGKILL))
+    Sys.sleep(0.5)
+    for (k in 1:2) {
+        e <- tryCatch(robLocScale(d$x, by = d$g, na.rm = TRUE), error = identity)
+        expect_s3_class(e, "ostiv_error_worker")
+        expect_match(conditionMessage(e), "^robLocScale: .*worker.* was lost")
+        expect_match(conditionMessage(e), "make the plan again with future::plan()", fixed = TRUE)
+        expect_match(conditionMessage(e), paste("PID", pids[[2]]), fixed = TRUE)
+        expect_s3_class(e$parent, "FutureError")
+        expect_identical(conditionCall(e), quote(robLocScale(d$x, by = d$g, na.rm = TRUE)))
+    }
+    future::plan(future::multisession, workers = 2)
+    expect_identical(robLocScale(d$x, by = d$g, na.rm = TRUE), serial)
+})
+
+# Workers that have the package but not progressr return their estimates;
+# their progress is dropped, with one message for the call that names
+# their host.  The caller has progressr loaded and enabled, no handler.
+test_that("workers without progressr return their estimates and drop the progress", {
+    skip_on_cran()
+    skip_if_not_installed("progressr")
+    skip_if_not_installed("future")
+    skip_on_os("windows")
+    loadNamespace("progressr")
+    site <- library_without_progressr()
+    cl <- future::makeClusterPSOCK(2, rscript = c(
+        "env", paste0("R_LIBS_SITE=", site), "R_LIBS=", "R_LIBS_USER=",
+        file.path(R.home("bin"), "Rscript")))
+    old <- options(progressr.enable = TRUE, ostiv.chunk.size = 4500)
+    oplan <- future::plan(future::cluster, workers = cl)
+    on.exit({
+        future::plan(oplan)
+        parallel::stopCluster(cl)
+        options(old)
+        unlink(site, recursive = TRUE)
+    }, add = TRUE)
+    expect_false(any(unlist(parallel::clusterEvalQ(cl, requireNamespace("progressr", quietly = TRUE)))))
+    set.seed(20261220)
+    g <- rep(seq_len(9000), 2)     # two chunks of two blocks each
+    x <- rnorm(length(g))
+    messages <- character()
+    got <- withCallingHandlers(counted_progress(x, g), message = function(m) {
+        messages <<- c(messages, conditionMessage(m))
+        invokeRestart("muffleMessage")
+    })
+    expect_length(messages, 1L)
+    expect_match(messages, paste0("no progress from the workers on ", Sys.info()[["nodename"]],
+                                  ", where the progressr package is not installed"), fixed = TRUE)
+    expect_identical(got$progress, c(4, 0))
+    # Progress switched off: nothing to drop, nothing said.
+    options(progressr.enable = FALSE)
+    expect_message(quiet <- robLocScale(x, by = g), NA)
+    future::plan(future::sequential)
+    expect_identical(got$value, robLocScale(x, by = g))
+    expect_identical(quiet, got$value)
+})
+
+# What a worker runs, in a fresh R session that plays a machine of its own:
+# the library the caller loaded the package from does not exist there.  It
+# loads the package from its own library paths where they hold it; else
+# it fails with an ostiv error naming the host, the paths tried and the
+# remedy; and it refuses a version other than the caller's.
+test_that("a worker loads the package from its own paths, or says where it looked", {
+    skip_on_cran()
+    rscript <- clean_rscript()
+    own <- tempfile("worker-lib-")
+    dir.create(own)
+    files <- c(run = tempfile(fileext = ".rds"), chunk = tempfile(fileext = ".rds"),
+               script = tempfile(fileext = ".R"))
+    on.exit(unlink(c(own, files), recursive = TRUE), add = TRUE)
+    expect_true(file.copy(find.package("ostiv"), own, recursive = TRUE))
+    set.seed(20270401)
+    lens <- rep_len(c(6L, 3L, 0L, 9L), 40)
+    y <- rnorm(sum(lens))
+    settings <- list(maxit = 80L, tol = 1e-8, finite.corr = FALSE, check = FALSE)
+    call <- quote(robLocScale(x, by = g))
+    expected <- ostiv:::block_estimates(y, lens, settings, call)
+    saveRDS(list(p = list(y = y, lens = lens), settings = settings, call = call), files[["chunk"]])
+    writeLines(c(
+        "a <- commandArgs(TRUE)",
+        "run <- readRDS(a[1]); ch <- readRDS(a[2])",
+        "r <- tryCatch(run(ch$p, ch$settings, progress = NULL, call = ch$call), error = identity)",
+        "if (inherits(r, 'error')) {",
+        "    cat(class(r), '\n'); cat(deparse(conditionCall(r)), '\n'); cat(conditionMessage(r), '\n')",
+        "} else saveRDS(list(r = r, lib = dirname(getNamespaceInfo('ostiv', 'path'))), a[3])"),
+        files[["script"]])
+    worker <- function(run) {
+        saveRDS(run, files[["run"]])
+        out <- tempfile(fileext = ".rds")
+        on.exit(unlink(out))
+        printed <- rscript(c(shQuote(files[["script"]]),
+                             shQuote(files[["run"]]), shQuote(files[["chunk"]]), shQuote(out)))
+        if (file.exists(out)) readRDS(out) else printed
+    }
+    elsewhere <- ostiv:::worker_runner()
+    formals(elsewhere)$lib <- file.path(tempdir(), "no-such-library")
+    # The session has R's own libraries only (clean_rscript); the first
+    # line of the script adds the worker's own library to its paths.
+    lines <- readLines(files[["script"]])
+    writeLines(c(paste0(".libPaths(c(", deparse(own), ", .libPaths()))"), lines), files[["script"]])
+    got <- worker(elsewhere)
+    expect_identical(got$r[c("loc", "scale", "short", "se")], expected[c("loc", "scale", "short", "se")])
+    expect_null(got$r$no_progress)
+    expect_identical(normalizePath(got$lib), normalizePath(own))
+
+    old_version <- elsewhere
+    formals(old_version)$version <- "0.0.1"
+    got <- worker(old_version)
+    expect_match(got[1], "ostiv_error_worker ostiv_error error condition", fixed = TRUE)
+    expect_match(got[3], paste0("the worker on host '", Sys.info()[["nodename"]], "' has ostiv "),
+                 fixed = TRUE)
+    expect_match(got[3], "this session 0.0.1, and their estimates could differ", fixed = TRUE)
+
+    writeLines(lines, files[["script"]])
+    got <- worker(elsewhere)
+    expect_match(got[1], "ostiv_error_worker ostiv_error error condition", fixed = TRUE)
+    expect_identical(got[2], "robLocScale(x, by = g) ")
+    expect_match(got[3], paste0("the worker on host '", Sys.info()[["nodename"]],
+                                "' has no package 'ostiv'"), fixed = TRUE)
+    expect_match(got[3], file.path(tempdir(), "no-such-library"), fixed = TRUE)
+    expect_match(got[3], .Library, fixed = TRUE)
+    expect_match(got[3], "Install ostiv ", fixed = TRUE)
 })
