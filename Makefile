@@ -9,7 +9,8 @@
 # make check-ssh  robLocScale on workers started over SSH by an sshd of its
 #             own on 127.0.0.1, in a namespace whose file system lacks the
 #             caller's library (tools/check-ssh; needs root)
-# make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI
+# make fuzz-long  every fuzz target for an hour (FUZZ_LONG_SECONDS), not in CI;
+#             FUZZ_TARGETS="robloc robscale" for some of them (check-fuzz too)
 # make quick  the edit-test loop: native tests and the R tests on one install
 # make bench  benchmarks, a Slurm job's cost too; writes BENCHMARKS.md and its plot
 # make roots  how close robLoc and robScale come to their roots (tools/roots.R)
@@ -79,8 +80,11 @@ check-threads:
 check-memory:
 	tools/check-memory $(BUILD)
 
+# The four libFuzzer targets for 30 seconds each, or those FUZZ_TARGETS names
+# (oqs, deviations, robloc, robscale).
+FUZZ_TARGETS =
 check-fuzz:
-	tools/check-fuzz $(BUILD)
+	tools/check-fuzz $(BUILD) 30 $(FUZZ_TARGETS)
 
 check-site: site
 	tools/check-site $(BUILD)
@@ -91,10 +95,11 @@ check-slurm:
 check-ssh:
 	tools/check-ssh $(BUILD)
 
-# The targets side by side, one core each.
+# The targets side by side, one core each (make fuzz-long
+# FUZZ_TARGETS="robloc robscale" on two cores for two of them).
 FUZZ_LONG_SECONDS = 3600
 fuzz-long: deps-check
-	OSTIV_FUZZ_PARALLEL=1 tools/check-fuzz $(BUILD) $(FUZZ_LONG_SECONDS)
+	OSTIV_FUZZ_PARALLEL=1 tools/check-fuzz $(BUILD) $(FUZZ_LONG_SECONDS) $(FUZZ_TARGETS)
 
 bench:
 	tools/install-deps bench
