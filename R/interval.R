@@ -188,11 +188,12 @@ interval_q_sided <- function(n, level, alternative) {
     if (two >= 0) interval_q(n, two) else -interval_q(n, -two)
 }
 
-robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
-                       na.rm = FALSE) {
-    call <- sys.call()
-    dname <- substitute(x)
-    dname <- if (is.name(dname)) as.character(dname) else deparse1(dname)
+# The one-sample test of robLocTest (R/two_sample.R holds the generic and
+# its methods): x as the user gave it, mu, alternative and conf.level
+# missing where left at their defaults (missing() sees through to the
+# caller), the user's call and the data name.
+one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
+                            na.rm = FALSE, call, dname) {
     dated <- NULL
     if (is.object(x) && inherits(x, time_classes)) {
         dated <- x[0L]
@@ -246,7 +247,7 @@ robLocTest <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
                    null.value = mu, stderr = se, alternative = alternative,
                    method = "Studentised robLoc, calibrated at the normal",
                    data.name = dname),
-               class = "htest")
+               class = c("ostiv_htest", "htest"))
 }
 
 # robLocScale's columns lower and upper, from the estimates loc, their

@@ -160,13 +160,15 @@ sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
 
 # The user's call, for conditions.  A method of frame n that the generic
 # called, or UseMethod dispatched to, has a call that names the method
-# (robLocScale.default(x, ...)); the user's call is then the generic's, in
-# the frame below.  A method called by another name keeps its own call.
+# (robLocScale.default(x, ...), and so for robLocTest); the user's call is
+# then the generic's, in the frame below.  A method called by another name
+# keeps its own call.
 user_call <- function(n) {
     call <- sys.call(n)
     head <- call[[1L]]
     if (n > 1L && is.name(head) &&
-        (head == "robLocScale.default" || head == "robLocScale.formula"))
+        (head == "robLocScale.default" || head == "robLocScale.formula" ||
+         head == "robLocTest.default" || head == "robLocTest.formula"))
         sys.call(n - 1L)
     else call
 }

@@ -1,5 +1,7 @@
 \name{robLocTest}
 \alias{robLocTest}
+\alias{robLocTest.default}
+\alias{robLocTest.formula}
 \title{Confidence Interval and Test for the Logistic M-Estimate of Location}
 \description{
   A confidence interval for \code{\link{robLoc}}, and a test of its
@@ -9,12 +11,26 @@
   \code{\link[stats]{t.test}}.
 }
 \usage{
-robLocTest(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
-           na.rm = FALSE)
+robLocTest(x, ...)
+
+\method{robLocTest}{default}(x, y = NULL, mu = 0, paired = FALSE,
+           alternative = "two.sided", conf.level = 0.95, na.rm = FALSE, ...)
+
+\method{robLocTest}{formula}(x, data, subset, na.action, ...)
 }
 \arguments{
   \item{x}{a double, integer or logical vector, or a \code{Date},
     \code{POSIXct} or \code{difftime}, as for \code{\link{robLoc}}.}
+  \item{y}{an optional second sample, of the kind of \code{x}: numbers
+    for numeric \code{x}, dates, times or \code{difftime} like \code{x}.}
+  \item{paired}{\code{TRUE} or \code{FALSE}: are \code{x} and \code{y}
+    pairs, so that the test is one of \code{x - y}?}
+  \item{data, subset, na.action}{for the formula method, as for
+    \code{\link[stats]{t.test}}: the data frame, a subset of its rows, and
+    what to do with missing values (by default they stay, and
+    \code{na.rm} decides).}
+  \item{...}{for the formula method, the arguments of the default
+    method; the default method takes no others.}
   \item{mu}{the location under the null hypothesis: a single finite number,
     in the units of \code{x} (for dates and times also a date, time or
     \code{difftime} of the kind of \code{x}).}
