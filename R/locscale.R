@@ -221,8 +221,9 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
 }
 
 # robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
-# take it: the call again with the formula as x, conditions reporting the
-# call as the user wrote it.  Without a formula, x is missing.
+# take it (and robLocTest(formula = ), as t.test): the call again with the
+# formula as x, conditions reporting the call as the user wrote it.
+# Without a formula, x is missing.
 robLocScale_named_formula <- function(call, env) {
     if (!("formula" %in% names(call)))
         fail("argument 'x' is missing: give the values, or a formula such as value ~ group", call)

@@ -9,7 +9,12 @@
 # from two_sample_q (R/two_sample_q.R), which holds whatever the ratio of
 # the two spreads.
 
-robLocTest <- function(x, ...) UseMethod("robLocTest")
+# robLocTest(formula = value ~ group, data), as t.test takes it, is the
+# call again with the formula as x (R/locscale.R).
+robLocTest <- function(x, ...) {
+    if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
+    UseMethod("robLocTest")
+}
 
 robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
                                alternative = "two.sided", conf.level = 0.95,

@@ -107,6 +107,8 @@ test_that("swapping x and y negates the interval, and the formula method is the 
         expect_identical(unname(f$estimate), unname(r$estimate))
         expect_identical(names(f$estimate), c("robLoc in group b", "robLoc in group a"))
         expect_identical(f$data.name, "v by g")
+        expect_identical(robLocTest(formula = v ~ g, data = d, mu = 0.5, conf.level = 0.9)$conf.int,
+                         f$conf.int)
         # the estimates are robLoc's to the bit
         expect_identical(unname(r$estimate), c(robLoc(x), robLoc(y)))
     }
