@@ -217,13 +217,15 @@ sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
 
 # The user's call, for conditions.  A method of frame n that the generic
 # called, or UseMethod dispatched to, has a call that names the method
-# (robLocScale.default(x, ...)); the user's call is then the generic's, in
-# the frame below.  A method called by another name keeps its own call.
+# (robLocScale.default(x, ...), and so for robLocTest); the user's call is
+# then the generic's, in the frame below.  A method called by another name
+# keeps its own call.
 user_call <- function(n) {
     call <- sys.call(n)
     head <- call[[1L]]
     if (n > 1L && is.name(head) &&
-        (head == "robLocScale.default" || head == "robLocScale.formula"))
+        (head == "robLocScale.default" || head == "robLocScale.formula" ||
+         head == "robLocTest.default" || head == "robLocTest.formula"))
         sys.call(n - 1L)
     else call
 }
@@ -282,11 +284,11 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
 }
 
 # robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
-# take it: the call again with the formula as x, conditions reporting the
-# call as the user wrote it.  Without a formula, x is missing.  The
-# argument that took the place of x (named x, or the first by position:
-# robLocScale(formula = value ~ lab, df), or df |> robLocScale(formula =
-# value ~ lab)) is the data.
+# take it (and robLocTest(formula = ), as t.test): the call again with the
+# formula as x, conditions reporting the call as the user wrote it.
+# Without a formula, x is missing.  The argument that took the place of x
+# (named x, or the first by position: robLocScale(formula = value ~ lab,
+# df), or df |> robLocScale(formula = value ~ lab)) is the data.
 robLocScale_named_formula <- function(call, env) {
     nm <- names(call)
     if (!("formula" %in% nm))

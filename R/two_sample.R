@@ -1,0 +1,251 @@
+# robLocTest: the generic, its default and formula methods, and the tests of
+# two samples and of paired samples.
+#
+# One sample goes to one_sample_test (R/interval.R).  Paired samples are
+# one sample, the differences x - y, to the bit.  Two independent samples
+# get the difference of their robLoc estimates, with the interval
+#   loc(x) - loc(y) +- q * sqrt(SE(x)^2 + SE(y)^2),
+# each SE the one-sample standard error (interval_one, R/interval.R), and q
+# from two_sample_q (R/two_sample_q.R), which holds whatever the ratio of
+# the two spreads.
+
+# robLocTest(formula = value ~ group, data), as t.test takes it, is the
+# call again with the formula as x (R/locscale.R).
+robLocTest <- function(x, ...) {
+    if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
+    UseMethod("robLocTest")
+}
+
+robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
+                               alternative = "two.sided", conf.level = 0.95,
+                               na.rm = FALSE, ...) {
+    call <- user_call(sys.nframe())
+    if (...length()) fail_test_dots(...names(), call)
+    xname <- data_name(substitute(x))
+    if (is.null(y)) {
+        if (!missing(paired) && !identical(paired, FALSE))
+            fail("'paired' = TRUE needs 'y', the second sample of the pairs", call)
+        return(one_sample_test(x, mu, alternative, conf.level, na.rm, call, xname))
+    }
+    dname <- paste(xname, "and", data_name(substitute(y)))
+    if (!missing(paired)) check_flag(paired, "paired", call)
+    # plain numbers pass; anything else is checked
+    if (!is.double(y) || is.object(y) || is.object(x)) check_test_y(x, y, call)
+    if (paired) {
+        d <- paired_differences(x, y, na.rm, call)
+        r <- one_sample_test(d, mu, alternative, conf.level, na.rm, call, dname)
+        names(r$estimate) <- "robLoc of x - y"
+        names(r$null.value) <- "location of x - y"
+        r$method <- sub("^Studentised", "Paired studentised", r$method)
+        return(r)
+    }
+    two_sample_test(x, y, mu, alternative, conf.level, na.rm, call, dname)
+}
+
+# value ~ group (a group of exactly two levels, the first level as x), or
+# value ~ 1 for one sample, with the columns of data, as t.test takes them.
+robLocTest.formula <- function(x, data, subset, na.action, ...) {
+    call <- user_call(sys.nframe())
+    if (length(x) != 3L)
+        fail(sprintf("'x' must be a formula such as value ~ group or value ~ 1, not %s",
+                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+    one <- identical(x[[3L]], 1) || identical(x[[3L]], 1L)
+    if (!one && length(attr(stats::terms(x[-2L]), "term.labels")) != 1L)
+        fail(sprintf("'x' must be a formula with one grouping variable, such as value ~ group, or value ~ 1, not %s",
+                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+    mf <- match.call(expand.dots = FALSE)
+    mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
+    names(mf)[names(mf) == "x"] <- "formula"
+    if (is.null(mf$na.action)) mf$na.action <- na.pass
+    mf[[1L]] <- quote(stats::model.frame)
+    mf <- eval(mf, parent.frame())
+    dname <- paste(names(mf), collapse = " by ")
+    value <- mf[[1L]]
+    if (one) {
+        r <- with_user_call(robLocTest.default(value, ...), call)
+        r$data.name <- dname
+        return(r)
+    }
+    g <- factor(mf[[2L]])
+    if (nlevels(g) != 2L)
+        fail(sprintf("the group of 'x', %s, must have exactly 2 levels, not %d",
+                     names(mf)[2L], nlevels(g)), call)
+    sides <- split(value, g)
+    r <- with_user_call(robLocTest.default(sides[[1L]], sides[[2L]], ...), call)
+    r$data.name <- dname
+    if (length(r$estimate) == 2L)
+        names(r$estimate) <- paste("robLoc in group", levels(g))
+    r
+}
+
+# The test of two independent samples, x and y as the user gave them (y
+# checked), mu, alternative and conf.level missing where left at their
+# defaults.
+two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level = 0.95,
+                            na.rm = FALSE, call, dname) {
+    # Dates and times: the numbers of both in one unit, the difference a
+    # difftime in it.
+    dated <- kind <- NULL
+    if (is.object(x) && inherits(x, time_classes)) {
+        kind <- x[0L]
+        unit <- time_unit_of(x)
+        y <- unclass(if (inherits(y, "difftime")) time_units(y, unit) else y)
+        dated <- .difftime(numeric(), unit)
+        if (!missing(mu)) mu <- time_as_number(mu, dated, "mu", call)
+        x <- unclass(x)
+    }
+    given <- c(length(x), length(y))
+    x <- sample_values(x, na.rm, call)
+    y <- sample_values(y, na.rm, call)
+    if (!missing(mu)) mu <- check_number(mu, "mu", call)
+    if (!missing(alternative)) alternative <- check_alternative(alternative, call)
+    if (!missing(conf.level))
+        conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
+
+    n <- c(length(x), length(y))
+    rx <- side_estimate(x, n[1L], call)
+    ry <- side_estimate(y, n[2L], call)
+    loc <- c(rx$loc, ry$loc)
+    se <- c(rx$se, ry$se)
+    tied <- rx$tied || ry$tied
+    est <- loc[1L] - loc[2L]
+    # sqrt(se_x^2 + se_y^2) in units of the larger, which neither
+    # overflows nor underflows, and the shares of the variance.
+    big <- max(se)
+    if (is.na(big) || big == 0 || big == Inf) {
+        sd <- big
+        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
+        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
+    } else {
+        r2 <- (se / big)^2
+        total <- r2[1L] + r2[2L]
+        sd <- big * sqrt(total)
+        w <- r2 / total
+    }
+    shape <- if (all(n >= 3L) && !is.na(w[1L])) two_sample_shape(n[1L], n[2L], w[1L], w[2L])
+    q <- if (is.null(shape)) NA_real_ else two_sample_q_sided(shape, conf.level, alternative)
+    bounds <- switch(alternative,
+                     two.sided = c(est - q * sd, est + q * sd),
+                     less = c(-Inf, est + q * sd),
+                     greater = c(est - q * sd, Inf))
+    if (is.na(q) || is.na(sd)) bounds[] <- NA_real_
+    if (is.nan(est)) bounds[] <- NaN
+    tt <- if (isTRUE(sd == 0 && est == mu)) 0 else (est - mu) / sd
+    p <- NA_real_
+    if (!is.na(tt) && !is.na(q)) {
+        tail <- two_sample_tail(shape, abs(tt))
+        p <- switch(alternative,
+                    two.sided = tail,
+                    less = if (tt <= 0) tail / 2 else 1 - tail / 2,
+                    greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
+    }
+    # the estimates in the class of x, the difference and mu a difftime
+    if (!is.null(dated)) {
+        loc <- as_time_of(loc, kind)
+        bounds <- as_time_of(bounds, dated)
+        mu <- as_time_of(mu, dated)
+    }
+    names(loc) <- c("robLoc of x", "robLoc of y")
+    attr(bounds, "conf.level") <- conf.level
+    names(mu) <- "difference in location"
+    # n: the values estimated from, or all of them where a missing value
+    # leaves the estimate NA.
+    if (is.null(x)) n[1L] <- given[1L]
+    if (is.null(y)) n[2L] <- given[2L]
+    structure(list(statistic = c(T = tt), parameter = c(n_x = n[1L], n_y = n[2L]),
+                   p.value = p, conf.int = bounds,
+                   estimate = loc,
+                   null.value = mu, stderr = sd, alternative = alternative,
+                   method = test_method("Two-sample studentised robLoc, calibrated at the normal", tied),
+                   data.name = dname),
+               class = c("ostiv_htest", "htest"))
+}
+
+# robLoc and its SE for one side of n values (NA for none), with the
+# warnings of its estimate and interval.
+side_estimate <- function(x, n, call) {
+    if (!n) return(list(loc = NA_real_, se = NA_real_, tied = FALSE))
+    r <- interval_one(x, n, call)
+    if (!r$certified) warn_maxit("robLocTest", 80L, call)
+    if (n >= 3L && is.na(r$se) && !is.na(r$loc)) warn_all_equal(call)
+    r
+}
+
+# The method of the htest, with a note where a sample's MAD of 0 puts its
+# SE on the resolution of the data (tied_se, R/interval.R), off the
+# calibrated table.
+test_method <- function(what, tied) {
+    if (tied) paste0(what, "; a MAD of 0: SE from the resolution of the data, not the table")
+    else what
+}
+
+
+# The differences x - y of paired samples, after the checks: as long as each
+# other, a pair with a missing value dropped whole where na.rm is TRUE.
+# Dates and times give a difftime (in seconds for POSIXct); difftimes keep
+# the units of x.
+paired_differences <- function(x, y, na.rm, call) {
+    if (length(x) != length(y))
+        fail(sprintf("'x' and 'y' must have the same length for paired = TRUE, not %d and %d",
+                     length(x), length(y)), call)
+    if (!missing(na.rm)) check_flag(na.rm, "na.rm", call)
+    if (isTRUE(na.rm)) {
+        keep <- !(is.na(x) | is.na(y))
+        x <- x[keep]
+        y <- y[keep]
+    }
+    if (is.object(x) && inherits(x, time_classes)) {
+        unit <- time_unit_of(x)
+        if (inherits(y, "difftime")) y <- time_units(y, unit)
+        return(.difftime(as.double(unclass(x)) - as.double(unclass(y)), unit))
+    }
+    if (!is.double(x)) x <- as_sample(x, call)
+    if (!is.double(y)) y <- as_test_y(y, call)
+    as.double(x) - as.double(y)
+}
+
+# y of a two-sample or paired test: numbers (double, integer, logical) for
+# numeric x, and for dates and times the same kind as x (a difftime for a
+# difftime); anything else is refused, naming y.
+check_test_y <- function(x, y, call) {
+    if (is.object(x) && inherits(x, time_classes)) {
+        kind <- intersect(class(x), time_classes)[1L]
+        if (!inherits(y, kind))
+            fail(sprintf("'y' must be a %s like 'x', not %s", kind, describe_class(y)), call)
+        return(invisible())
+    }
+    if (is.object(y) && inherits(y, time_classes))
+        fail(sprintf("'y' must be a double, integer or logical vector like 'x', not %s",
+                     describe_class(y)), call)
+    as_test_y(y, call)
+    invisible()
+}
+
+as_test_y <- function(y, call) {
+    if (!(is.double(y) || is.integer(y) || is.logical(y)) || is.factor(y))
+        fail(sprintf("'y' must be a double, integer or logical vector, not %s",
+                     describe_class(y)), call)
+    y
+}
+
+# The name of an argument as the user wrote it.
+data_name <- function(e) if (is.name(e)) as.character(e) else deparse1(e)
+
+fail_test_dots <- function(nm, call) {
+    if (is.null(nm)) nm <- character(length(nm))
+    nm[nm == ""] <- "(unnamed)"
+    if (!length(nm)) nm <- "(unnamed)"
+    fail(sprintf("unused argument%s: %s; the arguments are x, y, mu, paired, alternative, conf.level and na.rm",
+                 if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", ")), call)
+}
+
+# The print of an htest, with the null value in the class of the data
+# (print.htest writes it with cat(), which shows a date as its number).
+print.ostiv_htest <- function(x, ...) {
+    y <- x
+    if (is.object(x$null.value))
+        y$null.value <- structure(format(x$null.value), names = names(x$null.value))
+    class(y) <- "htest"
+    print(y, ...)
+    invisible(x)
+}
