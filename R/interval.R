@@ -147,7 +147,7 @@ interval_one <- function(x, n, call) {
               2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
           }
     # Overflow on the way, near the largest double: interval_se's rule for it.
-    if (n >= 3L && is.finite(loc) && (is.nan(se) || (se == Inf && d < Inf)))
+    if (n >= 3L && is.finite(loc) && (is.nan(se) || isTRUE(se == Inf && d < Inf)))
         se <- interval_se(x, n, loc, m, d)
     list(loc = loc, se = se, certified = certified, tied = n >= 4L && isTRUE(d == 0))
 }
