@@ -11,6 +11,8 @@
 #   ostiv_error_native     a native routine failed (its scratch memory could
 #                          not be had), shown as NaN for data without NaN
 #   ostiv_warning_maxit    maxit stopped the search before it reached tol
+#   ostiv_warning_tied     robLocTest: the values of a sample are all equal,
+#                          so that it has no interval
 
 ostiv_error <- function(msg, class, call) {
     stop(structure(class = c(class, "ostiv_error", "error", "condition"),
@@ -50,4 +52,10 @@ warn_maxit <- function(fname, maxit, call) {
     ostiv_warning(sprintf("%s: stopped by maxit = %d before reaching 'tol'; the estimate after the last iteration is returned",
                           fname, maxit),
                   "ostiv_warning_maxit", call)
+}
+
+warn_all_equal <- function(call) {
+    ostiv_warning(paste("robLocTest: the values of a sample are all equal, which leaves no spread",
+                        "to read: no interval and no test"),
+                  "ostiv_warning_tied", call)
 }

@@ -26,10 +26,11 @@
 # columns of one matrix (.colSums, in the order of the values), a single
 # sample as a matrix of one column, so that a group has the same standard
 # error on its own as among others, to the bit.  A MAD of 0 (more than half
-# of the values tie) leaves no spread: SE is 0 and the interval is the
-# estimate itself; an infinite MAD (half or more of the values infinite)
-# gives an infinite SE; an infinite estimate keeps SE 0, and its interval
-# is the estimate.  interval_one writes the same arithmetic out for one
+# of the values tie, as on data rounded to a coarse resolution) gets the SE
+# of tied_se; values that are all equal have no spread to read, and no SE
+# (NA); an infinite MAD (half or more of the values infinite) gives an
+# infinite SE; an infinite estimate keeps SE 0, and its interval is the
+# estimate.  interval_one writes the same arithmetic out for one
 # sample: a call here costs robLocTest on ten values about 14 µs, a
 # quarter of its time (the tests hold the two to the same bits).
 interval_se <- function(y, n, loc, mu, d) {
@@ -41,19 +42,46 @@ interval_se <- function(y, n, loc, mu, d) {
         K <- length(k)
         v <- if (K == G) y else y[rep(starts[k], each = m) + seq_len(m)]
         if (m == 3L) {
-            se[k] <- .colSums(abs(v - rep(mu[k], each = m)), m, K) * adm_constant / 3 / sqrt(3)
+            e <- .colSums(abs(v - rep(mu[k], each = m)), m, K) * adm_constant / 3 / sqrt(3)
+            e[e == 0] <- NA_real_
+            se[k] <- e
             next
         }
         s <- d[k] * mad_constant
         p <- tanh((v - rep(loc[k], each = m)) / rep(s, each = m) / 2)
         p2 <- p * p
         e <- 2 * s * sqrt(.colSums(p2, m, K)) / .colSums(1 - p2, m, K)
-        e[d[k] == 0] <- 0
+        for (i in which(d[k] == 0))
+            e[i] <- tied_se(v[(i - 1L) * m + seq_len(m)], m, loc[k[i]], mu[k[i]])
         e[d[k] == Inf] <- Inf
         se[k] <- e
     }
     se[!is.finite(loc) & n >= 3L] <- 0
     se
+}
+
+# The standard error of one sample v of m >= 4 values whose MAD is 0, its
+# robLoc estimate loc and median mu: the sandwich with the resolution h of
+# the data (the smallest gap between two of its distinct values) as the
+# MAD, plus h / 10.  Data rounded to h tie when their spread is not much
+# larger than h, and the MAD of 0 says nothing of that spread; the location
+# of rounded data is itself uncertain by up to h / 2.  On normal data
+# rounded to 1/4, 1/2 and 1 standard deviation, at n = 4 to 10, this SE
+# with the one-sample q covers at least the level at 90, 95 and 99%
+# (inst/scripts/tied-data.R); the sandwich with h alone fell to 87% at 90.
+# Values that are all equal, or a gap that is not finite, give no SE (NA).
+tied_se <- function(v, m, loc, mu) {
+    h <- data_resolution(v)
+    if (!is.finite(h * mad_constant)) return(NA_real_)
+    interval_se(v, m, loc, mu, h) + h / 10
+}
+
+# The smallest gap between two distinct values of v: Inf where all are
+# equal.
+data_resolution <- function(v) {
+    u <- sort.int(unique(v))
+    if (length(u) < 2L) return(Inf)
+    min(u[-1L] - u[-length(u)])
 }
 
 # robLoc and the standard error of its interval for groups laid out one
@@ -92,15 +120,18 @@ interval_one <- function(x, n, call) {
     }
     se <- if (n < 3L) NA_real_
           else if (!is.finite(loc)) 0
-          else if (n == 3L) .colSums(abs(x - m), 3L, 1L) * adm_constant / 3 / sqrt(3)
-          else if (d == 0) 0
+          else if (n == 3L) {
+              e <- .colSums(abs(x - m), 3L, 1L) * adm_constant / 3 / sqrt(3)
+              if (e == 0) NA_real_ else e
+          }
+          else if (d == 0) tied_se(x, n, loc, m)
           else if (d == Inf) Inf
           else {
               p <- tanh((x - loc) / s / 2)
               p2 <- p * p
               2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
           }
-    list(loc = loc, se = se, certified = certified)
+    list(loc = loc, se = se, certified = certified, tied = n >= 4L && isTRUE(d == 0))
 }
 
 # The widest two-sided level the table resolves, and the grid it has.
@@ -209,11 +240,14 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
 
     n <- length(x)
     loc <- se <- NA_real_
+    tied <- FALSE
     if (n) {
         r <- interval_one(x, n, call)
         if (!r$certified) warn_maxit("robLocTest", 80L, call)
         loc <- r$loc
         se <- r$se
+        tied <- r$tied
+        if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
     }
     q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
     bounds <- switch(alternative,
@@ -245,7 +279,7 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
     structure(list(statistic = c(T = tt), parameter = c(n = if (is.null(x)) given else n),
                    p.value = p, conf.int = bounds, estimate = loc,
                    null.value = mu, stderr = se, alternative = alternative,
-                   method = "Studentised robLoc, calibrated at the normal",
+                   method = test_method("Studentised robLoc", tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
 }

@@ -30,7 +30,7 @@ robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
         r <- one_sample_test(d, mu, alternative, conf.level, na.rm, call, dname)
         names(r$estimate) <- "robLoc of x - y"
         names(r$null.value) <- "location of x - y"
-        r$method <- "Paired studentised robLoc, calibrated at the normal"
+        r$method <- sub("^Studentised", "Paired studentised", r$method)
         return(r)
     }
     two_sample_test(x, y, mu, alternative, conf.level, na.rm, call, dname)
@@ -99,11 +99,14 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     sides <- list(x, y)
     n <- c(length(x), length(y))
     loc <- se <- c(NA_real_, NA_real_)
+    tied <- FALSE
     for (k in 1:2) if (n[k]) {
         r <- interval_one(sides[[k]], n[k], call)
         if (!r$certified) warn_maxit("robLocTest", 80L, call)
         loc[k] <- r$loc
         se[k] <- r$se
+        tied <- tied || r$tied
+        if (n[k] >= 3L && is.na(r$se) && !is.na(r$loc)) warn_all_equal(call)
     }
     est <- loc[1L] - loc[2L]
     # sqrt(se_x^2 + se_y^2) in units of the larger, which neither
@@ -111,8 +114,8 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     big <- max(se)
     sd <- if (is.na(big) || big == 0 || big == Inf) big else big * sqrt(sum((se / big)^2))
     w <- two_sample_weight(se)
-    q <- if (all(n >= 3L)) two_sample_q_sided(n[1L], n[2L], w, conf.level, alternative)
-         else NA_real_
+    shape <- if (all(n >= 3L) && !is.na(w)) two_sample_shape(n[1L], n[2L], w)
+    q <- if (is.null(shape)) NA_real_ else two_sample_q_sided(shape, conf.level, alternative)
     bounds <- switch(alternative,
                      two.sided = c(est - q * sd, est + q * sd),
                      less = c(-Inf, est + q * sd),
@@ -122,7 +125,7 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     tt <- if (isTRUE(sd == 0 && est == mu)) 0 else (est - mu) / sd
     p <- NA_real_
     if (!is.na(tt) && !is.na(q)) {
-        tail <- two_sample_tail(n[1L], n[2L], w, abs(tt))
+        tail <- two_sample_tail(shape, abs(tt))
         p <- switch(alternative,
                     two.sided = tail,
                     less = if (tt <= 0) tail / 2 else 1 - tail / 2,
@@ -134,12 +137,15 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     }
     attr(bounds, "conf.level") <- conf.level
     names(mu) <- "difference in location"
-    size <- ifelse(vapply(sides, is.null, NA), given, n)
-    structure(list(statistic = c(T = tt), parameter = c(n_x = size[1L], n_y = size[2L]),
+    # n: the values estimated from, or all of them where a missing value
+    # leaves the estimate NA.
+    if (is.null(x)) n[1L] <- given[1L]
+    if (is.null(y)) n[2L] <- given[2L]
+    structure(list(statistic = c(T = tt), parameter = c(n_x = n[1L], n_y = n[2L]),
                    p.value = p, conf.int = bounds,
                    estimate = two_sample_estimate(loc, kind),
                    null.value = mu, stderr = sd, alternative = alternative,
-                   method = "Two-sample studentised robLoc, calibrated at the normal",
+                   method = test_method("Two-sample studentised robLoc", tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
@@ -152,6 +158,14 @@ two_sample_weight <- function(se) {
     if (big == 0 || all(se == Inf)) return(0.5)
     r <- se / big
     r[1L]^2 / (r[1L]^2 + r[2L]^2)
+}
+
+# The method of the htest, with a note where a sample's MAD of 0 puts its
+# SE on the resolution of the data (tied_se, R/interval.R), off the
+# calibrated table.
+test_method <- function(what, tied) {
+    paste0(what, ", calibrated at the normal",
+           if (tied) "; a MAD of 0: SE from the resolution of the data, not the table")
 }
 
 # The two estimates, named as t.test names its means, in the class of x
