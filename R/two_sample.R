@@ -96,25 +96,19 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     if (!missing(conf.level))
         conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
 
-    sides <- list(x, y)
     n <- c(length(x), length(y))
-    loc <- se <- c(NA_real_, NA_real_)
-    tied <- FALSE
-    for (k in 1:2) if (n[k]) {
-        r <- interval_one(sides[[k]], n[k], call)
-        if (!r$certified) warn_maxit("robLocTest", 80L, call)
-        loc[k] <- r$loc
-        se[k] <- r$se
-        tied <- tied || r$tied
-        if (n[k] >= 3L && is.na(r$se) && !is.na(r$loc)) warn_all_equal(call)
-    }
+    rx <- side_estimate(x, n[1L], call)
+    ry <- side_estimate(y, n[2L], call)
+    loc <- c(rx$loc, ry$loc)
+    se <- c(rx$se, ry$se)
+    tied <- rx$tied || ry$tied
     est <- loc[1L] - loc[2L]
     # sqrt(se_x^2 + se_y^2) in units of the larger, which neither
     # overflows nor underflows.
     big <- max(se)
     sd <- if (is.na(big) || big == 0 || big == Inf) big else big * sqrt(sum((se / big)^2))
     w <- two_sample_weight(se)
-    shape <- if (all(n >= 3L) && !is.na(w)) two_sample_shape(n[1L], n[2L], w)
+    shape <- if (all(n >= 3L) && !is.na(w[1L])) two_sample_shape(n[1L], n[2L], w[1L], w[2L])
     q <- if (is.null(shape)) NA_real_ else two_sample_q_sided(shape, conf.level, alternative)
     bounds <- switch(alternative,
                      two.sided = c(est - q * sd, est + q * sd),
@@ -150,14 +144,25 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
                class = c("ostiv_htest", "htest"))
 }
 
-# The share of the variance of the difference that comes from x: 1/2 where
-# neither has spread, and where both are infinite.
+# robLoc and its SE for one side of n values (NA for none), with the
+# warnings of its estimate and interval.
+side_estimate <- function(x, n, call) {
+    if (!n) return(list(loc = NA_real_, se = NA_real_, tied = FALSE))
+    r <- interval_one(x, n, call)
+    if (!r$certified) warn_maxit("robLocTest", 80L, call)
+    if (n >= 3L && is.na(r$se) && !is.na(r$loc)) warn_all_equal(call)
+    r
+}
+
+# The shares of the variance of the difference that come from x and from
+# y, each worked out alike so that swapping the samples swaps them to the
+# bit: 1/2 each where neither has spread, and where both are infinite.
 two_sample_weight <- function(se) {
-    if (anyNA(se)) return(NA_real_)
+    if (anyNA(se)) return(c(NA_real_, NA_real_))
     big <- max(se)
-    if (big == 0 || all(se == Inf)) return(0.5)
-    r <- se / big
-    r[1L]^2 / (r[1L]^2 + r[2L]^2)
+    if (big == 0 || all(se == Inf)) return(c(0.5, 0.5))
+    r2 <- (se / big)^2
+    r2 / (r2[1L] + r2[2L])
 }
 
 # The method of the htest, with a note where a sample's MAD of 0 puts its

@@ -1,6 +1,7 @@
 # q of the two-sample interval: the multiple of SE = sqrt(SE_x^2 + SE_y^2)
-# at a level, for n_x and n_y values (each at least 3) and the share w of
-# the variance that comes from x.
+# at a level, for n_x and n_y values (each at least 3) and the shares w and
+# 1 - w of the variance that come from x and from y.  The shares may be
+# vectors, one pair per sample pair, for the simulations.
 #
 #   q = qt((1 + level) / 2, df) * (1 + a * 4 w (1 - w)),
 #   df = 1 / (w^2 / nu_x + (1 - w)^2 / nu_y).
@@ -20,25 +21,28 @@
 # side shrinking as 1 / min(n_x, n_y), at levels from 0.5 to 0.999
 # (z = qnorm((1 + level) / 2)), linear in z between them and held beyond.
 
-# What q needs of n_x, n_y and w at any level: the columns of nu of the two
-# samples (past 50 values, the column of 50 and the factor n / 50), the
-# weights of the Welch-Satterthwaite combination, and a at each level of
-# the table, worked out once per call.
-two_sample_shape <- function(nx, ny, w) {
+# What q needs of n_x, n_y and w at any level, worked out once per call:
+# where the columns of nu of the two samples start in the table (past 50
+# values, the column of 50, whose nu grows by n / 50, folded into the
+# weights), the weights of the Welch-Satterthwaite combination, a at each
+# level of the table, and 4 w (1 - w); wx and wy are the shares of x and
+# y.
+two_sample_shape <- function(nx, ny, wx, wy) {
     k <- length(interval_table$z)
-    col <- function(n) (min(n, 50L) - 3L) * k
     tab <- two_sample_table
     bx <- size_bracket(nx, tab$sizes)
     by <- size_bracket(ny, tab$sizes)
     A <- tab$a
-    a <- bx[3L] * (by[3L] * A[bx[1L], by[1L], ] + (1 - by[3L]) * A[bx[1L], by[2L], ]) +
-        (1 - bx[3L]) * (by[3L] * A[bx[2L], by[1L], ] + (1 - by[3L]) * A[bx[2L], by[2L], ])
-    small <- min(nx, ny)
+    a <- if (bx[3L] == 1 && by[3L] == 1) A[bx[1L], by[1L], ]
+         else bx[3L] * (by[3L] * A[bx[1L], by[1L], ] + (1 - by[3L]) * A[bx[1L], by[2L], ]) +
+             (1 - bx[3L]) * (by[3L] * A[bx[2L], by[1L], ] + (1 - by[3L]) * A[bx[2L], by[2L], ])
+    small <- if (nx < ny) nx else ny
     last <- tab$sizes[length(tab$sizes)]
     if (small > last) a <- a * last / small
-    list(at = c(col(nx), col(ny)),
-         share = c(w^2 / max(nx / 50, 1), (1 - w)^2 / max(ny / 50, 1)),
-         a = a, h = 4 * w * (1 - w))
+    list(at = c(if (nx < 50L) nx else 50L, if (ny < 50L) ny else 50L) * k - 3L * k,
+         wx = if (nx > 50L) wx^2 * 50 / nx else wx^2,
+         wy = if (ny > 50L) wy^2 * 50 / ny else wy^2,
+         a = a, h = 4 * wx * wy)
 }
 
 # The position of n among the sizes of the table: the two sizes around it
@@ -51,36 +55,39 @@ size_bracket <- function(n, sizes) {
     c(i, i + 1L, (1 / n - 1 / sizes[i + 1L]) / (1 / sizes[i] - 1 / sizes[i + 1L]))
 }
 
-# The Student's t degrees of freedom and the widening factor of q at z
-# (z >= 0): nu linear in z between the points of the one-sample grid and
-# held past its last; a linear in z between the table's levels and held
-# beyond them.
-two_sample_parts <- function(shape, z) {
+# The Student's t degrees of freedom at z (z >= 0), and the widening factor
+# of q: nu linear in z between the points of the one-sample grid and held
+# past its last; a linear in z between the table's levels and held beyond
+# them.
+two_sample_df <- function(shape, z) {
     zg <- interval_table$z
     k <- length(zg)
-    zn <- if (z > zg[k]) zg[k] else z
-    i <- min(floor(zn / zg[2L]), k - 2) + 1
-    u <- (zn - zg[i]) / zg[2L]
+    if (z > zg[k]) z <- zg[k]
+    i <- floor(z / zg[2L]) + 1
+    if (i > k - 1) i <- k - 1
+    u <- (z - zg[i]) / zg[2L]
     nu <- two_sample_table$nu
     at <- shape$at + i
-    nux <- (1 - u) * nu[at[1L]] + u * nu[at[1L] + 1L]
-    nuy <- (1 - u) * nu[at[2L]] + u * nu[at[2L] + 1L]
+    1 / (shape$wx / ((1 - u) * nu[at[1L]] + u * nu[at[1L] + 1L]) +
+         shape$wy / ((1 - u) * nu[at[2L]] + u * nu[at[2L] + 1L]))
+}
+
+two_sample_widen <- function(shape, z) {
     zs <- two_sample_table$z
     K <- length(zs)
-    a <- if (z <= zs[1L]) shape$a[1L] else if (z >= zs[K]) shape$a[K]
-         else {
-             j <- sum(zs <= z)
-             f <- (z - zs[j]) / (zs[j + 1L] - zs[j])
-             (1 - f) * shape$a[j] + f * shape$a[j + 1L]
-         }
-    list(df = 1 / (shape$share[1L] / nux + shape$share[2L] / nuy), widen = 1 + a * shape$h)
+    a <- shape$a
+    if (z <= zs[1L]) return(1 + a[1L] * shape$h)
+    if (z >= zs[K]) return(1 + a[K] * shape$h)
+    j <- sum(zs <= z)
+    f <- (z - zs[j]) / (zs[j + 1L] - zs[j])
+    1 + ((1 - f) * a[j] + f * a[j + 1L]) * shape$h
 }
 
 two_sample_q <- function(shape, level) {
     if (level <= 0) return(0)
     p <- (1 + level) / 2
-    r <- two_sample_parts(shape, qnorm(p))
-    qt(p, r$df) * r$widen
+    z <- qnorm(p)
+    qt(p, two_sample_df(shape, z)) * two_sample_widen(shape, z)
 }
 
 # As interval_q_sided: a one-sided bound at L is the two-sided one at 2 L - 1.
@@ -99,21 +106,16 @@ two_sample_q_sided <- function(shape, level, alternative) {
 # with their last df and widening.
 two_sample_tail <- function(shape, t) {
     if (t == 0) return(1)
-    tail_at <- function(z) {
-        r <- two_sample_parts(shape, z)
-        2 * pt(-t / r$widen, r$df)
-    }
     z0 <- 1.959963984540054
-    p <- tail_at(z0)
+    p <- 2 * pt(-t / two_sample_widen(shape, z0), two_sample_df(shape, z0))
     z1 <- qnorm(p / 2, lower.tail = FALSE)
     if (!is.finite(z1)) return(p)
     g0 <- z1 - z0
     for (step in 1:30) {
-        p <- tail_at(z1)
+        p <- 2 * pt(-t / two_sample_widen(shape, z1), two_sample_df(shape, z1))
         z2 <- qnorm(p / 2, lower.tail = FALSE)
-        if (!is.finite(z2)) break
         g1 <- z2 - z1
-        if (abs(g1) <= 1e-10 * z2) break
+        if (!is.finite(z2) || abs(g1) <= 1e-7 * z2) break
         z <- if (g1 != g0) z1 - g1 * (z1 - z0) / (g1 - g0) else z2
         z0 <- z1
         g0 <- g1

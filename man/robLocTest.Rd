@@ -2,13 +2,16 @@
 \alias{robLocTest}
 \alias{robLocTest.default}
 \alias{robLocTest.formula}
-\title{Confidence Interval and Test for the Logistic M-Estimate of Location}
+\title{Confidence Intervals and Tests for the Logistic M-Estimate of Location}
 \description{
   A confidence interval for \code{\link{robLoc}}, and a test of its
   location against \code{mu}, calibrated by simulation for samples of 3
   values on, so that the interval covers at its level at the normal for
-  every \eqn{n}.  The result is an \code{"htest"}, as from
-  \code{\link[stats]{t.test}}.
+  every \eqn{n}; with a second sample \code{y}, the same for the
+  difference of the two locations, or, with \code{paired = TRUE}, for the
+  location of the differences \code{x - y}.  The result is an
+  \code{"htest"}, as from \code{\link[stats]{t.test}}, and the calls are
+  \code{t.test}'s.
 }
 \usage{
 robLocTest(x, ...)
@@ -20,7 +23,10 @@ robLocTest(x, ...)
 }
 \arguments{
   \item{x}{a double, integer or logical vector, or a \code{Date},
-    \code{POSIXct} or \code{difftime}, as for \code{\link{robLoc}}.}
+    \code{POSIXct} or \code{difftime}, as for \code{\link{robLoc}};
+    for the formula method a formula \code{value ~ group}, with a group
+    of exactly two levels (the first level is \code{x}), or
+    \code{value ~ 1} for one sample.}
   \item{y}{an optional second sample, of the kind of \code{x}: numbers
     for numeric \code{x}, dates, times or \code{difftime} like \code{x}.}
   \item{paired}{\code{TRUE} or \code{FALSE}: are \code{x} and \code{y}
@@ -78,6 +84,71 @@ robLocTest(x, ...)
   \code{vignette("ostiv", package = "ostiv")} compares it there with the
   intervals of \code{t.test}, \code{wilcox.test} and the sign test.
 
+  \strong{Two samples.}  \code{robLocTest(x, y)} estimates the difference
+  of the two locations, \code{robLoc(x) - robLoc(y)}, with the interval
+  \deqn{T_x - T_y \pm q\sqrt{\mathrm{SE}_x^2 + \mathrm{SE}_y^2},}{Tx - Ty +- q * sqrt(SEx^2 + SEy^2),}
+  each SE the one-sample standard error above.  The spreads of the two
+  samples may differ, and \eqn{q} holds whatever their ratio: with \eqn{w}
+  the share \eqn{\mathrm{SE}_x^2 / (\mathrm{SE}_x^2 +
+  \mathrm{SE}_y^2)}{SEx^2 / (SEx^2 + SEy^2)} of the variance that comes
+  from \code{x},
+  \deqn{q = t_{(1 + L)/2,\,\nu}\,(1 + 4 a w (1 - w)),\qquad
+    \nu = 1 / \left(w^2/\nu_x + (1 - w)^2/\nu_y\right),}{q = qt((1 + L) / 2, nu) * (1 + 4 a w (1 - w)),  nu = 1 / (w^2 / nu_x + (1 - w)^2 / nu_y),}
+  where \eqn{\nu_n}{nu_n} is the effective number of degrees of freedom of
+  \eqn{n} values at the level \eqn{L} (the \eqn{\nu}{nu} whose Student
+  quantile is the one-sample \eqn{q}), combined as Welch and Satterthwaite
+  combine them, and \eqn{a \ge 0}{a >= 0} a correction chosen by
+  simulation for each \eqn{n_x}, \eqn{n_y} and level so that the largest
+  coverage error over spread ratios from 1/8 to 8 is least: where one
+  sample holds all the variance \eqn{q} is its one-sample \eqn{q}; where
+  they share it, the combination alone covers too little (down to 84.7\%
+  at 90\% with 3 values on a side) and \eqn{a} widens it.  The table of
+  \eqn{\nu_n}{nu_n} and \eqn{a} comes from
+  \code{system.file("scripts", "two-sample-table.R", package = "ostiv")}
+  (\eqn{2 \times 10^5}{2e5} normal samples for each \eqn{n}); \eqn{a}
+  is tabulated for \eqn{n} = 3 to 10, 12, 15, 20, 30 and 50, interpolated
+  linearly in \eqn{1/n} between them and shrinking as \eqn{1/n} past 50
+  values a side, and held at its value for a level of 0.999 beyond it.
+  The p-value is the level at which a bound of the interval meets
+  \code{mu}.
+
+  Checked on normal samples that the table did not use
+  (\code{system.file("scripts", "two-sample-coverage.R", package =
+  "ostiv")}, 20,000 pairs per cell, spread ratios 1/4, 1 and 4, levels
+  90, 95 and 99\%), WORST_CELLS
+
+  \strong{Paired samples.}  \code{paired = TRUE} is the one-sample test
+  of \code{x - y}, to the bit; with \code{na.rm = TRUE} a pair with a
+  missing value is dropped as a whole.
+
+  \strong{Dates and times.}  For two \code{Date} or \code{POSIXct}
+  samples (or pairs) the difference is a \code{difftime}, in days or
+  seconds; two \code{difftime} samples keep the units of \code{x}.  The
+  estimates, the interval and \code{mu} keep these classes, and the print
+  shows them so.
+
+  \strong{Fewer than 3 values} on a side: the two estimates, with no
+  interval and no test (\code{NA}), as for one sample; the interval is
+  calibrated from 3 values a side.
+
+  \strong{Tied and rounded data.}  Readings rounded to an instrument's
+  resolution tie, and with more than half of the values tied the MAD is 0.
+  Such a sample takes the resolution \eqn{h} of its data (the smallest
+  gap between two of its distinct values) as its MAD, and its SE gains
+  \eqn{h/10}; the interval is then no longer the calibrated table's, and
+  the method of the result says so (\dQuote{a MAD of 0: SE from the
+  resolution of the data}).  On normal data rounded to 1/4, 1/2 and 1
+  standard deviation, \eqn{n} = 3 to 10, the interval covers at least
+  the level less half a point at 90, 95 and 99\%, and more where the
+  rounding is coarse (TIED_FIGURES; the script
+  \code{system.file("scripts", "tied-data.R", package = "ostiv")}); a
+  MAD of 0 alone gave a zero-length interval that covered 51\% of the
+  time at \eqn{n} = 5 on data rounded to 1 standard deviation.  A sample
+  whose values are all equal has no spread to read: it gets its estimate,
+  no interval and no test, and a warning of class
+  \code{ostiv_warning_tied}.  Samples with ties whose MAD is not 0 are
+  treated as any other.
+
   \strong{Special samples}, as \code{robLoc} treats them:
   \itemize{
     \item fewer than 3 values: the estimate, with no interval and no test
@@ -86,8 +157,7 @@ robLocTest(x, ...)
     \item a missing value with \code{na.rm = FALSE}, or no values: all
       \code{NA};
     \item a MAD of 0 (more than half of the values tie): the estimate is
-      the median, SE is 0 and the interval is the median itself; the
-      statistic is infinite unless the median equals \code{mu};
+      the median, and SE is taken from the resolution of the data (above);
     \item infinite values: a few, as any outlier, enter \eqn{\psi} as
       \eqn{\pm 1}{+-1}; half or more on one side make the MAD infinite, and
       the interval is infinite too; an infinite median is the estimate and
@@ -99,13 +169,21 @@ robLocTest(x, ...)
   it got; its call is the call of \code{robLocTest}.
 }
 \value{
-  A list of class \code{"htest"}: \code{statistic} (\code{T}),
-  \code{parameter} (\code{n}, the number of values), \code{p.value},
+  A list of classes \code{"ostiv_htest"} and \code{"htest"}:
+  \code{statistic} (\code{T}), \code{parameter} (\code{n}, the number of
+  values; for two samples \code{n_x} and \code{n_y}), \code{p.value},
   \code{conf.int} with attribute \code{conf.level}, \code{estimate}
-  (\code{robLoc}), \code{null.value} (\code{location}), \code{stderr},
-  \code{alternative}, \code{method} and \code{data.name}.  For a
-  \code{Date}, \code{POSIXct} or \code{difftime} \code{x} the estimate,
-  the interval and the null value are in that class.
+  (\code{robLoc}; for two samples the two estimates, \code{robLoc of x}
+  and \code{robLoc of y}, or \code{robLoc in group} and the group's level
+  from the formula method), \code{null.value} (\code{location}, or
+  \code{difference in location}), \code{stderr}, \code{alternative},
+  \code{method} and \code{data.name}.  For a \code{Date},
+  \code{POSIXct} or \code{difftime} \code{x} the estimates, the interval
+  and the null value are in that class, or a \code{difftime} for a
+  difference.  The class \code{"ostiv_htest"} has a print method only,
+  which prints the null value in its class; \code{broom::tidy()} takes the
+  result as any \code{htest} (columns \code{estimate1},
+  \code{estimate2}, \code{n_x}, \code{n_y} for two samples).
 
   \code{\link{robLocScale}(x, by = g, conf.level = )} gives the same
   two-sided interval for every group, as columns \code{lower} and
@@ -125,6 +203,19 @@ t.test(x)$conf.int            # stretched by the outlier 12.0
 y <- c(x, 10.2, 10.6, 10.1, 10.4)
 g <- rep(c("a", "b"), c(6, 4))
 robLocScale(y, by = g, conf.level = 0.95)
+
+## two samples: the difference of their locations
+robLocTest(x, c(10.2, 10.6, 10.1, 10.4, 10.3))
+d <- data.frame(value = y, lab = g)
+robLocTest(value ~ lab, data = d)
+
+## paired: the location of the differences
+before <- c(12.1, 11.8, 12.6, 12.0, 11.5, 14.9)
+after <- c(11.6, 11.5, 12.0, 11.7, 11.1, 11.9)
+robLocTest(before, after, paired = TRUE)
+
+## rounded readings: a MAD of 0 takes the resolution of the data
+robLocTest(c(1, 1, 1, 2))
 }
 \keyword{htest}
 \keyword{robust}

@@ -35,8 +35,8 @@
 # the script is system.file("scripts", "two-sample-table.R", package = "ostiv").
 # The package's table is R/two_sample_table.R in its sources, made from
 # their top folder by
-#   Rscript inst/scripts/two-sample-table.R 4e5 R/two_sample_table.R
-# (about 6 minutes of one core).
+#   Rscript inst/scripts/two-sample-table.R 2e5 R/two_sample_table.R
+# (about 4 minutes of one core).
 suppressPackageStartupMessages(library(ostiv))
 args <- commandArgs(trailingOnly = TRUE)
 samples <- if (length(args) >= 1) as.numeric(args[1]) else 4e5
@@ -45,7 +45,10 @@ SIZES <- c(3:10, 12L, 15L, 20L, 30L, 50L)
 LEVELS <- c(0.5, 0.8, 0.9, 0.95, 0.99, 0.999)
 RATIOS <- c(1, 2, 4, 8)
 A_STEP <- 0.005
-A_GRID <- seq(-0.2, 1, by = A_STEP)
+# a widens q, never narrows it: the combination alone covers too little at
+# every size (a below 0, where the errors at a ratio far from 1 hardly
+# depend on a, would be chosen by the simulation's noise).
+A_GRID <- seq(0, 1, by = A_STEP)
 CHECK <- list(c(3, 25), c(5, 40), c(4, 100), c(11, 11), c(12, 18), c(60, 60), c(100, 200))
 CHECK_SAMPLES <- min(samples, 2e5)
 chunk <- 1e5
