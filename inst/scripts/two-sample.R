@@ -69,9 +69,11 @@
 #   level     the level the interval attains at the normal: 0.95 but for wmw.
 #
 # Each pair's results are saved under PARTS (default OUT.csv's name with
-# ".parts") as they come: a run that is stopped resumes where it was.  The
-# parts hold the REPLICATES, TIED and robLocTest's intervals on a few fixed
-# samples they were made with, and a run with others stops.
+# ".parts") as they come, robLoc's apart from its peers': a run that is
+# stopped resumes where it was.  A part holds the REPLICATES and TIED it
+# was made with, and a run with others stops; robLoc's also hold
+# robLocTest's intervals on a few fixed samples, and are made again where
+# robLocTest gives others.
 suppressPackageStartupMessages({
     library(ostiv)
     library(WRS2)
@@ -217,9 +219,10 @@ wmw <- function(X, Y, m = nrow(X)) {
 
 # robLocTest(x, y) for every pair at once: each sample's robLoc and its
 # standard error as robLocTest works them out, through the package's
-# grouped path, then the arithmetic of its two-sample interval (R 4.2's
-# sum() of two values is the column sum of a 2-row matrix, both in long
-# double) and its q, which takes many shares w of the variance at once.
+# grouped path; then the arithmetic of its two-sample interval
+# (two_sample_test and two_sample_weight, R/two_sample.R: R 4.2's sum() of
+# two values is the column sum of a 2-row matrix, both in long double), and
+# its q, whose shape takes the shares of many pairs at once.
 rob <- function(X, Y) {
     R <- nrow(X)
     nx <- ncol(X)
@@ -228,22 +231,26 @@ rob <- function(X, Y) {
     ey <- ostiv:::interval_estimates(as.vector(t(Y)), rep(ny, R), quote(two_sample))
     est <- ex$loc - ey$loc
     big <- pmax(ex$se, ey$se)
-    rx <- ex$se / big
-    ry <- ey$se / big
-    sd <- big * sqrt(.colSums(rbind(rx^2, ry^2), 2L, R))
+    r2x <- (ex$se / big)^2
+    r2y <- (ey$se / big)^2
+    sd <- big * sqrt(.colSums(rbind(r2x, r2y), 2L, R))
     plain <- is.na(big) | big == 0 | big == Inf
     sd[plain] <- big[plain]
-    w <- rx^2 / (rx^2 + ry^2)
-    w[!is.na(big) & (big == 0 | (ex$se == Inf & ey$se == Inf))] <- 0.5
-    q <- ostiv:::two_sample_q(nx, ny, w, level)
+    wx <- r2x / (r2x + r2y)
+    wy <- r2y / (r2x + r2y)
+    even <- !is.na(big) & (big == 0 | (ex$se == Inf & ey$se == Inf))
+    wx[even] <- wy[even] <- 0.5
+    q <- ostiv:::two_sample_q(ostiv:::two_sample_shape(nx, ny, wx, wy), level)
     b <- cbind(est - q * sd, est + q * sd)
     b[is.na(q) | is.na(sd), ] <- NA_real_
     b[is.nan(est), ] <- NaN
     b
 }
 
-intervals <- function(X, Y, wmw_m) {
-    list(robLoc = rob(X, Y), welch = welch(X, Y), wmw = wmw(X, Y, wmw_m), yuen = yuen2(X, Y))
+# The intervals of `which`: robLoc's, or its peers'.
+intervals <- function(X, Y, wmw_m, which) {
+    if (which == "robLoc") return(list(robLoc = rob(X, Y)))
+    list(welch = welch(X, Y), wmw = wmw(X, Y, wmw_m), yuen = yuen2(X, Y))
 }
 
 # Yuen's interval as WRS2::yuen works it out, on the first pair of each
@@ -270,14 +277,14 @@ check_intervals <- function(b, X, Y) {
     for (i in seq_len(min(CHECK, nrow(X)))) {
         x <- X[i, ]
         y <- Y[i, ]
-        ref <- list(robLoc = c(robLocTest(x, y)$conf.int),
-                    welch = tryCatch(c(t.test(x, y, conf.level = level)$conf.int),
-                                     error = function(e) c(NA_real_, NA_real_)),
-                    wmw = wmw_call(x, y),
-                    yuen = yuen_call(x, y, i == 1L))
-        if (!identical(unname(b$robLoc[i, ]), ref$robLoc))
+        ref <- if ("robLoc" %in% names(b)) list(robLoc = c(robLocTest(x, y)$conf.int))
+               else list(welch = tryCatch(c(t.test(x, y, conf.level = level)$conf.int),
+                                          error = function(e) c(NA_real_, NA_real_)),
+                         wmw = wmw_call(x, y),
+                         yuen = yuen_call(x, y, i == 1L))
+        if ("robLoc" %in% names(b) && !identical(unname(b$robLoc[i, ]), ref$robLoc))
             stop("robLocTest(x, y) differs from the grouped path on pair ", i)
-        for (iv in c("welch", "wmw", "yuen")) {
+        for (iv in intersect(names(b), c("welch", "wmw", "yuen"))) {
             got <- unname(b[[iv]][i, ])
             ok <- if (anyNA(ref[[iv]])) all(is.na(got) | !is.finite(got))
                   else all(abs(got - ref[[iv]]) <= 1e-10 * max(1, diff(ref[[iv]])))
@@ -311,7 +318,7 @@ pair_seed <- function(nx, ny) 37000L + 100L * nx + ny
 
 t3 <- function(Z) sign(Z) * qt(pnorm(-abs(Z)), 3, lower.tail = FALSE)
 
-run_pair <- function(nx, ny) {
+run_pair <- function(nx, ny, which) {
     seed <- pair_seed(nx, ny)
     set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion")
     Zx <- matrix(rnorm(R * nx), R)
@@ -322,7 +329,7 @@ run_pair <- function(nx, ny) {
     lv <- wmw_ranks(nx, ny)[["level"]]
     cells <- list()
     add <- function(X, Y, ..., shift = 0, wmw_m = R) {
-        b <- intervals(X, Y, wmw_m)
+        b <- intervals(X, Y, wmw_m, which)
         check_intervals(b, X, Y)
         key <- data.frame(..., shift = shift, nx = nx, ny = ny)
         for (iv in names(b))
@@ -354,38 +361,44 @@ run_pair <- function(nx, ny) {
 
 # --- The run, pair by pair, resumable ----------------------------------
 
-# What the parts were made with: the sample counts and robLocTest's
-# intervals on fixed samples, so that parts of another calibration or count
-# are never mixed in.
-fingerprint <- function() {
+# The parts of a pair: robLoc's rows, and its peers' rows, which do not
+# depend on the package.  Each holds what it was made with: the sample
+# counts, and for robLoc's its intervals on a few fixed samples too, so
+# that a part of other counts is refused, and one of another calibration
+# of robLocTest is made afresh (as after a change of the package only
+# robLoc's rows are).
+made_with <- function(which) {
+    counts <- list(R = R, tied = tied_R, check = CHECK)
+    if (which != "robLoc") return(counts)
     x <- c(0.3, -1.2, 0.8, 2.1, -0.4)
     y <- c(1.1, 0.2, 1.9, 3.3, -0.1, 1.4, 0.9)
-    list(R = R, tied = tied_R, check = CHECK,
-         intervals = rbind(c(robLocTest(x, y)$conf.int), c(robLocTest(x[1:3], y[1:4])$conf.int),
-                           c(robLocTest(round(2 * x) / 2, round(2 * y) / 2)$conf.int)))
+    c(counts, list(intervals = rbind(c(robLocTest(x, y)$conf.int),
+                                     c(robLocTest(x[1:3], y[1:4])$conf.int),
+                                     c(robLocTest(round(2 * x) / 2, round(2 * y) / 2)$conf.int))))
 }
 
 dir.create(parts, showWarnings = FALSE, recursive = TRUE)
-design_file <- file.path(parts, "design.rds")
-design <- fingerprint()
-if (file.exists(design_file)) {
-    if (!identical(readRDS(design_file), design))
-        stop(parts, " holds results of other counts or another robLocTest: delete it to start afresh")
-} else saveRDS(design, design_file)
-
+made <- list(robLoc = made_with("robLoc"), peers = made_with("peers"))
 t0 <- proc.time()[["elapsed"]]
 rows <- list()
-for (nx in ns) for (ny in ns) {
-    f <- file.path(parts, sprintf("nx%02d-ny%02d.rds", nx, ny))
-    if (!file.exists(f)) {
-        res <- run_pair(nx, ny)
-        saveRDS(res, paste0(f, ".tmp"))
+for (nx in ns) for (ny in ns) for (which in names(made)) {
+    f <- file.path(parts, sprintf("nx%02d-ny%02d-%s.rds", nx, ny, which))
+    part <- if (file.exists(f)) readRDS(f)
+    if (!is.null(part) && !identical(part$made[c("R", "tied", "check")], made$peers))
+        stop(f, " holds results of other counts: delete ", parts, " to start afresh")
+    if (is.null(part) || !identical(part$made, made[[which]])) {
+        part <- list(made = made[[which]], rows = run_pair(nx, ny, which))
+        saveRDS(part, paste0(f, ".tmp"))
         file.rename(paste0(f, ".tmp"), f)
-        message(sprintf("nx = %2d, ny = %2d done (%.0f s)", nx, ny, proc.time()[["elapsed"]] - t0))
+        message(sprintf("nx = %2d, ny = %2d, %s done (%.0f s)", nx, ny, which,
+                        proc.time()[["elapsed"]] - t0))
     }
-    rows[[length(rows) + 1L]] <- readRDS(f)
+    rows[[length(rows) + 1L]] <- part$rows
 }
 res <- do.call(rbind, rows)
+res <- res[order(match(res$condition, c("normal", "one", "both", "t3", "rounded", "gross")),
+                 res$ratio, res$rate, res$outlier, res$shift, res$nx, res$ny,
+                 match(res$interval, c("robLoc", "welch", "wmw", "yuen"))), ]
 header <- c(
     "# Coverage, median length and power of 95% intervals for the difference in",
     "# location of two samples, made by inst/scripts/two-sample.R",
