@@ -279,7 +279,7 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
     structure(list(statistic = c(T = tt), parameter = c(n = if (is.null(x)) given else n),
                    p.value = p, conf.int = bounds, estimate = loc,
                    null.value = mu, stderr = se, alternative = alternative,
-                   method = test_method("Studentised robLoc", tied),
+                   method = test_method("Studentised robLoc, calibrated at the normal", tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
 }

@@ -24,7 +24,8 @@ robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
     }
     dname <- paste(xname, "and", data_name(substitute(y)))
     if (!missing(paired)) check_flag(paired, "paired", call)
-    check_test_y(x, y, call)
+    # plain numbers pass; anything else is checked
+    if (!is.double(y) || is.object(y) || is.object(x)) check_test_y(x, y, call)
     if (paired) {
         d <- paired_differences(x, y, na.rm, call)
         r <- one_sample_test(d, mu, alternative, conf.level, na.rm, call, dname)
@@ -104,10 +105,18 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     tied <- rx$tied || ry$tied
     est <- loc[1L] - loc[2L]
     # sqrt(se_x^2 + se_y^2) in units of the larger, which neither
-    # overflows nor underflows.
+    # overflows nor underflows, and the shares of the variance.
     big <- max(se)
-    sd <- if (is.na(big) || big == 0 || big == Inf) big else big * sqrt(sum((se / big)^2))
-    w <- two_sample_weight(se)
+    if (is.na(big) || big == 0 || big == Inf) {
+        sd <- big
+        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
+        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
+    } else {
+        r2 <- (se / big)^2
+        total <- r2[1L] + r2[2L]
+        sd <- big * sqrt(total)
+        w <- r2 / total
+    }
     shape <- if (all(n >= 3L) && !is.na(w[1L])) two_sample_shape(n[1L], n[2L], w[1L], w[2L])
     q <- if (is.null(shape)) NA_real_ else two_sample_q_sided(shape, conf.level, alternative)
     bounds <- switch(alternative,
@@ -125,10 +134,13 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
                     less = if (tt <= 0) tail / 2 else 1 - tail / 2,
                     greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
     }
+    # the estimates in the class of x, the difference and mu a difftime
     if (!is.null(dated)) {
+        loc <- as_time_of(loc, kind)
         bounds <- as_time_of(bounds, dated)
         mu <- as_time_of(mu, dated)
     }
+    names(loc) <- c("robLoc of x", "robLoc of y")
     attr(bounds, "conf.level") <- conf.level
     names(mu) <- "difference in location"
     # n: the values estimated from, or all of them where a missing value
@@ -137,9 +149,9 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     if (is.null(y)) n[2L] <- given[2L]
     structure(list(statistic = c(T = tt), parameter = c(n_x = n[1L], n_y = n[2L]),
                    p.value = p, conf.int = bounds,
-                   estimate = two_sample_estimate(loc, kind),
+                   estimate = loc,
                    null.value = mu, stderr = sd, alternative = alternative,
-                   method = test_method("Two-sample studentised robLoc", tied),
+                   method = test_method("Two-sample studentised robLoc, calibrated at the normal", tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
@@ -154,32 +166,14 @@ side_estimate <- function(x, n, call) {
     r
 }
 
-# The shares of the variance of the difference that come from x and from
-# y, each worked out alike so that swapping the samples swaps them to the
-# bit: 1/2 each where neither has spread, and where both are infinite.
-two_sample_weight <- function(se) {
-    if (anyNA(se)) return(c(NA_real_, NA_real_))
-    big <- max(se)
-    if (big == 0 || all(se == Inf)) return(c(0.5, 0.5))
-    r2 <- (se / big)^2
-    r2 / (r2[1L] + r2[2L])
-}
-
 # The method of the htest, with a note where a sample's MAD of 0 puts its
 # SE on the resolution of the data (tied_se, R/interval.R), off the
 # calibrated table.
 test_method <- function(what, tied) {
-    paste0(what, ", calibrated at the normal",
-           if (tied) "; a MAD of 0: SE from the resolution of the data, not the table")
+    if (tied) paste0(what, "; a MAD of 0: SE from the resolution of the data, not the table")
+    else what
 }
 
-# The two estimates, named as t.test names its means, in the class of x
-# for dates and times (kind: x without its values).
-two_sample_estimate <- function(loc, kind) {
-    if (!is.null(kind)) loc <- as_time_of(loc, kind)
-    names(loc) <- c("robLoc of x", "robLoc of y")
-    loc
-}
 
 # The differences x - y of paired samples, after the checks: as long as each
 # other, a pair with a missing value dropped whole where na.rm is TRUE.

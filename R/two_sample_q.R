@@ -22,13 +22,11 @@
 # (z = qnorm((1 + level) / 2)), linear in z between them and held beyond.
 
 # What q needs of n_x, n_y and w at any level, worked out once per call:
-# where the columns of nu of the two samples start in the table (past 50
-# values, the column of 50, whose nu grows by n / 50, folded into the
-# weights), the weights of the Welch-Satterthwaite combination, a at each
-# level of the table, and 4 w (1 - w); wx and wy are the shares of x and
-# y.
+# the columns of nu of the two samples (past 50 values, the column of 50,
+# whose nu grows by n / 50, folded into the weights), the weights of the
+# Welch-Satterthwaite combination, a at each level of the table, and
+# 4 w (1 - w); wx and wy are the shares of x and y.
 two_sample_shape <- function(nx, ny, wx, wy) {
-    k <- length(interval_table$z)
     tab <- two_sample_table
     bx <- size_bracket(nx, tab$sizes)
     by <- size_bracket(ny, tab$sizes)
@@ -39,7 +37,8 @@ two_sample_shape <- function(nx, ny, wx, wy) {
     small <- if (nx < ny) nx else ny
     last <- tab$sizes[length(tab$sizes)]
     if (small > last) a <- a * last / small
-    list(at = c(if (nx < 50L) nx else 50L, if (ny < 50L) ny else 50L) * k - 3L * k,
+    nu <- tab$nu
+    list(nux = nu[, (if (nx < 50L) nx else 50L) - 2L], nuy = nu[, (if (ny < 50L) ny else 50L) - 2L],
          wx = if (nx > 50L) wx^2 * 50 / nx else wx^2,
          wy = if (ny > 50L) wy^2 * 50 / ny else wy^2,
          a = a, h = 4 * wx * wy)
@@ -56,38 +55,38 @@ size_bracket <- function(n, sizes) {
 }
 
 # The Student's t degrees of freedom at z (z >= 0), and the widening factor
-# of q: nu linear in z between the points of the one-sample grid and held
-# past its last; a linear in z between the table's levels and held beyond
-# them.
-two_sample_df <- function(shape, z) {
+# of q, as c(df, widen) (each a vector where the shares are): nu linear in z between the points of the
+# one-sample grid and held past its last; a linear in z between the
+# table's levels and held beyond them.
+two_sample_parts <- function(shape, z) {
     zg <- interval_table$z
     k <- length(zg)
-    if (z > zg[k]) z <- zg[k]
-    i <- floor(z / zg[2L]) + 1
+    zn <- if (z > zg[k]) zg[k] else z
+    i <- floor(zn / zg[2L]) + 1
     if (i > k - 1) i <- k - 1
-    u <- (z - zg[i]) / zg[2L]
-    nu <- two_sample_table$nu
-    at <- shape$at + i
-    1 / (shape$wx / ((1 - u) * nu[at[1L]] + u * nu[at[1L] + 1L]) +
-         shape$wy / ((1 - u) * nu[at[2L]] + u * nu[at[2L] + 1L]))
-}
-
-two_sample_widen <- function(shape, z) {
+    u <- (zn - zg[i]) / zg[2L]
+    nux <- shape$nux
+    nuy <- shape$nuy
+    df <- 1 / (shape$wx / ((1 - u) * nux[i] + u * nux[i + 1L]) +
+               shape$wy / ((1 - u) * nuy[i] + u * nuy[i + 1L]))
     zs <- two_sample_table$z
     K <- length(zs)
     a <- shape$a
-    if (z <= zs[1L]) return(1 + a[1L] * shape$h)
-    if (z >= zs[K]) return(1 + a[K] * shape$h)
-    j <- sum(zs <= z)
-    f <- (z - zs[j]) / (zs[j + 1L] - zs[j])
-    1 + ((1 - f) * a[j] + f * a[j + 1L]) * shape$h
+    a <- if (z <= zs[1L]) a[1L] else if (z >= zs[K]) a[K]
+         else {
+             j <- sum(zs <= z)
+             f <- (z - zs[j]) / (zs[j + 1L] - zs[j])
+             (1 - f) * a[j] + f * a[j + 1L]
+         }
+    c(df, 1 + a * shape$h)
 }
 
 two_sample_q <- function(shape, level) {
     if (level <= 0) return(0)
     p <- (1 + level) / 2
-    z <- qnorm(p)
-    qt(p, two_sample_df(shape, z)) * two_sample_widen(shape, z)
+    r <- two_sample_parts(shape, qnorm(p))
+    k <- length(shape$h)    # the pairs, where the shares are vectors
+    qt(p, r[seq_len(k)]) * r[k + seq_len(k)]
 }
 
 # As interval_q_sided: a one-sided bound at L is the two-sided one at 2 L - 1.
@@ -106,13 +105,17 @@ two_sample_q_sided <- function(shape, level, alternative) {
 # with their last df and widening.
 two_sample_tail <- function(shape, t) {
     if (t == 0) return(1)
-    z0 <- 1.959963984540054
-    p <- 2 * pt(-t / two_sample_widen(shape, z0), two_sample_df(shape, z0))
+    # q exceeds the normal quantile at every level, so that the level's z
+    # is below t: start there
+    z0 <- if (t < 3.9) t else 3.9
+    r <- two_sample_parts(shape, z0)
+    p <- 2 * pt(-t / r[2L], r[1L])
     z1 <- qnorm(p / 2, lower.tail = FALSE)
     if (!is.finite(z1)) return(p)
     g0 <- z1 - z0
     for (step in 1:30) {
-        p <- 2 * pt(-t / two_sample_widen(shape, z1), two_sample_df(shape, z1))
+        r <- two_sample_parts(shape, z1)
+        p <- 2 * pt(-t / r[2L], r[1L])
         z2 <- qnorm(p / 2, lower.tail = FALSE)
         g1 <- z2 - z1
         if (!is.finite(z2) || abs(g1) <= 1e-7 * z2) break

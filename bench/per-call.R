@@ -152,14 +152,17 @@ one_sample <- function() {
 }
 rows[[length(rows) + 1]] <- one_sample()
 
-# robLocTest against the two estimates it stands beside, at n = 10: the
-# three calls alternate in each of 7 rounds of bench::mark, and each time is
-# the median of the rounds' medians.
+# robLocTest against the two estimates it stands beside, at n = 10, and
+# its two-sample call on 10 values a side: the four calls alternate in each
+# of 7 rounds of bench::mark, and each time is the median of the rounds'
+# medians.
 interval_per_call <- function(rounds = 7L) {
     env <- new.env()
     set.seed(20261217)
     env$x <- rnorm(10)
+    env$y <- rnorm(10, 1)
     exprs <- list("ostiv::robLocTest" = quote(robLocTest(x)),
+                  "ostiv::robLocTest(x, y)" = quote(robLocTest(x, y)),
                   "ostiv::robLoc" = quote(robLoc(x)),
                   "ostiv::robScale" = quote(robScale(x)))
     t <- do.call(rbind, lapply(seq_len(rounds), function(i)

@@ -123,13 +123,16 @@ parallel_targets <- function() {
     }))
 }
 
-# robLocTest at n = 10 against robLoc and robScale together (bench/per-call.R),
+# robLocTest at n = 10 against robLoc and robScale together, and its
+# two-sample call against the one-sample one (bench/per-call.R),
 # and what conf.level adds to robLocScale on 10^5 groups of 6 (bench/groups.R).
 interval_call <- function(fun) time_of("interval", fun, 10)
 interval_targets <- rbind(
     target("`robLocTest` ÷ (`robLoc` + `robScale`), n = 10",
            interval_call("ostiv::robLocTest") /
            (interval_call("ostiv::robLoc") + interval_call("ostiv::robScale")), 1.5),
+    target("`robLocTest(x, y)` ÷ `robLocTest(x)`, n = 10 a side",
+           interval_call("ostiv::robLocTest(x, y)") / interval_call("ostiv::robLocTest"), 2.2),
     target("`robLocScale(conf.level = 0.95)` ÷ `robLocScale`, 10^5 groups of 6",
            groups_figure("interval", idiom = "conf.level = 0.95") /
            groups_figure("interval", idiom = "no conf.level"), 1.10))

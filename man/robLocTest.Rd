@@ -140,11 +140,14 @@ robLocTest(x, ...)
   resolution of the data}).  On normal data rounded to 1/4, 1/2 and 1
   standard deviation, \eqn{n} = 3 to 10, the interval covers at least
   the level less half a point at 90, 95 and 99\%, and more where the
-  rounding is coarse (TIED_FIGURES; the script
+  rounding is coarse (lowest 89.8, 94.7 and 99.1\%, highest 96.6, 99.5 and
+  100\% at the three levels, on 20,000 samples per cell; the script
   \code{system.file("scripts", "tied-data.R", package = "ostiv")}); a
   MAD of 0 alone gave a zero-length interval that covered 51\% of the
   time at \eqn{n} = 5 on data rounded to 1 standard deviation.  A sample
-  whose values are all equal has no spread to read: it gets its estimate,
+  whose values are all equal (8.6\% of the samples of 3 values rounded to
+  1 standard deviation, 1.1\% of those of 5) has no spread to read: it
+  gets its estimate,
   no interval and no test, and a warning of class
   \code{ostiv_warning_tied}.  Samples with ties whose MAD is not 0 are
   treated as any other.

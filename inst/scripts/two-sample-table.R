@@ -104,6 +104,7 @@ nu_at <- function(n, z) {
 # qt(p, df) for many df, interpolated in log df on a fine grid (qt on
 # millions of values would take most of the run).
 qt_fast <- function(p, df) {
+    if (length(df) <= 4000L) return(qt(p, df))
     g <- seq(log(min(df)) - 1e-9, log(max(df)) + 1e-9, length.out = 4000L)
     stats::approx(g, qt(p, exp(g)), log(df))$y
 }

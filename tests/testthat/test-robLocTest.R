@@ -126,10 +126,15 @@ test_that("special samples get the interval the estimators imply", {
     expect_identical(robLocTest(c(1, 2, NA, 4))$parameter, c(n = 4L))
     expect_identical(robLocTest(c(1, 2, NA, 4), na.rm = TRUE)$parameter, c(n = 3L))
     expect_identical(c(robLocTest(numeric())$conf.int), na)
-    r <- robLocTest(c(3, 3, 3, 3, 8, 1), mu = 3)                           # MAD 0
-    expect_identical(c(r$conf.int), c(3, 3))
+    # MAD 0: the sandwich with the resolution of the data, 2, as the MAD,
+    # plus 2 / 10
+    x <- c(3, 3, 3, 3, 8, 1)
+    r <- robLocTest(x, mu = 3)
+    p <- tanh((x - 3) / (2 * 1.4826) / 2)
+    se <- 2 * (2 * 1.4826) * sqrt(sum(p^2)) / sum(1 - p^2) + 0.2
+    expect_equal(r$stderr, se, tolerance = 1e-14)
     expect_identical(r$p.value, 1)
-    expect_identical(robLocTest(c(3, 3, 3, 3, 8, 1), mu = 2)$statistic, c(T = Inf))
+    expect_match(r$method, "a MAD of 0: SE from the resolution of the data")
     expect_identical(c(robLocTest(c(-Inf, -Inf, -Inf, 0))$conf.int), c(-Inf, -Inf))
     expect_identical(c(robLocTest(c(1, 2, 3, Inf, Inf, -Inf))$conf.int), c(-Inf, Inf))  # MAD Inf
     # one infinite value is an outlier like any other

@@ -108,3 +108,30 @@ test_that("the scripts of robLocTest's table and of its coverage run from the in
     # the attained levels of the sign interval: the range at n = 3 to 5
     expect_equal(d$level[d$interval == "sign" & d$rate == 0 & d$n <= 5], 1 - 2 / 2^(3:5))
 })
+
+test_that("the scripts of the two-sample table, its coverage and the rules on tied data run from the installed package", {
+    skip_on_cran()
+    table_file <- tempfile(fileext = ".R")
+    on.exit(unlink(table_file))
+    out <- run_script("two-sample-table.R", c("300", shQuote(table_file)))
+    expect_true(any(grepl("^The limit past", out)))
+    e <- new.env()
+    sys.source(table_file, envir = e)
+    tab <- e$two_sample_table
+    expect_identical(dim(tab$nu), dim(ostiv:::interval_table$q))
+    k <- length(tab$sizes)
+    expect_identical(dim(tab$a), c(k, k, length(tab$z)))
+    # a widens, and is the same for (n_x, n_y) as for (n_y, n_x)
+    expect_true(all(tab$a >= 0))
+    expect_identical(tab$a, aperm(tab$a, c(2L, 1L, 3L)))
+    # the effective degrees of freedom grow with n at 95% (from 10 values
+    # on the table's noise blurs the steps of single values)
+    nu95 <- tab$nu[which.min(abs(ostiv:::interval_table$z - 1.96)), ]
+    expect_true(all(diff(nu95[1:8]) > 0))
+    expect_gt(nu95[48], 3 * nu95[8])
+
+    out <- run_script("two-sample-coverage.R", "200")
+    expect_true(any(grepl("^worst cell, a side of 3 or 4", out)))
+    out <- run_script("tied-data.R", "200")
+    expect_true(any(grepl("^Lowest coverage", out)))
+})

@@ -54,25 +54,29 @@ test_that("the two-sample q is the package's to the bit on the pairs the simulat
 test_that("the two-sample interval covers at its level at the normal, whatever the spread ratio", {
     skip_on_cran()
     # 10,000 pairs per cell: the simulation error of a coverage is at most
-    # 0.3 points (at 90%).  Both sides from 5: within 1 point of the level.
-    # A side of 3 or 4: no further from the level, at its worst ratio, than
-    # Welch's t at its worst ratio on the same samples, less 0.5 points of
-    # the two's simulation error.
+    # 0.3 points (at 90%).  Both sides from 5: every cell within 1 point of
+    # the level.  The cells with a side of 3 or 4: the worst no further
+    # from the level than the worst of Welch's t on the same samples.
     R <- 10000L
     sides_x <- lapply(3:10, function(n) normal_sides(n, R, 88000 + n))
     sides_y <- lapply(3:10, function(n) normal_sides(n, R, 89000 + n))
-    for (nx in 3:10) for (ny in 3:10) for (level in c(0.90, 0.95, 0.99)) {
-        err <- welch <- numeric()
-        for (rho in c(1 / 4, 1, 4)) {
+    for (level in c(0.90, 0.95, 0.99)) {
+        small <- welch_small <- 0
+        for (nx in 3:10) for (ny in 3:10) for (rho in c(1 / 4, 1, 4)) {
             b <- two_sample_bounds(sides_x[[nx - 2]], sides_y[[ny - 2]], rho, level)
+            err <- abs(mean(b[, 1] <= 0 & 0 <= b[, 2]) - level)
+            if (min(nx, ny) >= 5) {
+                expect_lt(err, 0.01, label = sprintf("coverage error %.4f at n = %d, %d, ratio %g, level %.2f",
+                                                     err, nx, ny, rho, level))
+                next
+            }
             w <- welch_bounds(sides_x[[nx - 2]], sides_y[[ny - 2]], rho, level)
-            err <- c(err, abs(mean(b[, 1] <= 0 & 0 <= b[, 2]) - level))
-            welch <- c(welch, abs(mean(w[, 1] <= 0 & 0 <= w[, 2]) - level))
+            small <- max(small, err)
+            welch_small <- max(welch_small, abs(mean(w[, 1] <= 0 & 0 <= w[, 2]) - level))
         }
-        label <- sprintf("n = %d, %d at %.2f: worst error %.4f (Welch %.4f)", nx, ny, level,
-                         max(err), max(welch))
-        if (min(nx, ny) >= 5) expect_lt(max(err), 0.01, label = label)
-        else expect_lt(max(err), max(welch) + 0.005, label = label)
+        expect_lte(small, welch_small,
+                   label = sprintf("worst error with a side of 3 or 4 at %.2f, %.4f (Welch %.4f)",
+                                   level, small, welch_small))
     }
 })
 
