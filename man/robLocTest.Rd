@@ -115,7 +115,29 @@ robLocTest(x, ...)
   Checked on normal samples that the table did not use
   (\code{system.file("scripts", "two-sample-coverage.R", package =
   "ostiv")}, 20,000 pairs per cell, spread ratios 1/4, 1 and 4, levels
-  90, 95 and 99\%), WORST_CELLS
+  90, 95 and 99\%), the worst cells, against Welch's \eqn{t} on the same
+  samples:
+  \itemize{
+    \item both sides from 5 to 10 values: coverage from 89.3 to 91.2\% at
+      90\% (Welch 89.4 to 91.0), 94.4 to 96.0\% at 95\% (94.5 to 95.8)
+      and 98.5 to 99.5\% at 99\% (98.6 to 99.3); the excess, at equal
+      spreads (\eqn{n} = 5 and 6), is what the one correction per cell
+      gives for the coverage at unequal ones;
+    \item a side of 3 or 4 values: from 88.4 to 91.9\% at 90\% (Welch
+      88.5 to 92.2), 93.5 to 96.6\% at 95\% (93.3 to 96.5) and 98.2 to
+      99.7\% at 99\% (97.3 to 99.4); the worst, 91.9\% and 96.6\%, at 3
+      and 10 values with the 3 the less spread, Welch's worst 92.2\% (3
+      and 3) and 93.3\% (6 and 3, the 3 the more spread).  Welch's
+      \eqn{t} is the closer in some cells with 4 values.
+  }
+  The interval is then longer than Welch's: its median length over these
+  cells and ratios is 1.05, 1.12 and 1.26 times Welch's at 90, 95 and
+  99\%, the price of robustness at the normal with few values; under
+  outliers Welch's \eqn{t} stretches with them.  Past 10 values a side the
+  script checks the rule at 3 and 25, 5 and 40, 4 and 100, 11 and 11, 12
+  and 18, 60 and 60, 100 and 200: within 1.6 points of the level (1.5
+  above at 3 and 25 with the 3 the less spread, 1.3 below at equal
+  spreads), and within 0.9 points with 5 values or more a side.
 
   \strong{Paired samples.}  \code{paired = TRUE} is the one-sample test
   of \code{x - y}, to the bit; with \code{na.rm = TRUE} a pair with a
