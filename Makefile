@@ -36,9 +36,11 @@ URL =
 REPLICATES = 50000
 # Pairs of samples per cell for make two-sample, a multiple of 50, and of
 # them the pairs for the Wilcoxon interval on rounded data (each tied pair a
-# root search of its own, about 2.5 ms).  The shipped 20000 and 1000 took
-# about 8 minutes of one core; finished pairs of sizes are kept in
-# $(BUILD)/two-sample-parts, so a stopped run resumes.
+# root search of its own, about 2.5 ms).  From nothing, the shipped 20000
+# and 1000 took 5.6 minutes of CPU (7 minutes on one core at a load of 4);
+# finished pairs of sizes are kept in $(BUILD)/two-sample-parts, so a
+# stopped run resumes, and after a change of robLocTest only its rows are
+# made again (100 s).
 TWO_SAMPLE_REPLICATES = 20000
 TWO_SAMPLE_TIED = 1000
 
