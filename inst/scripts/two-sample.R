@@ -18,18 +18,20 @@
 #           without ties the differences x_i - y_j of ranks qu and
 #           nx ny - qu + 1, qu = qwilcox(0.025, nx, ny) (at least 1), of
 #           level 1 - 2 pwilcox(qu - 1, nx, ny), in the column `level`;
-#           with ties wilcox.test's normal approximation, called sample by
-#           sample (level 0.95 asked, none attained exactly);
+#           with ties wilcox.test's normal approximation, its arithmetic
+#           sample by sample (wmw_tied; 0.95 asked, no level attained
+#           exactly, 0.95 in `level`);
 #   yuen    Yuen's interval for the difference of 20% trimmed means, as
 #           WRS2::yuen gives it (the trimmed mean and Winsorised variance
 #           of each sample, Welch's degrees of freedom on n - 2 floor(n / 5)
 #           values; below 5 values nothing is trimmed and it is Welch's).
 # Welch, WMW without ties and Yuen are worked out here for all samples at
 # once; robLocTest's interval too, from the package's standard errors of
-# each sample and its two-sample rule.  Every cell checks them against
-# t.test, wilcox.test, WRS2::yuen and robLocTest(x, y) on its first
-# CHECK samples (robLocTest's to the bit, the others within 1e-10 of their
-# length, as they sum in another order).
+# each sample and its two-sample q.  Every cell checks them against
+# t.test, wilcox.test, WRS2::yuen (on its first pair; on the others its
+# lines without the effect size) and robLocTest(x, y) on its first CHECK
+# pairs: robLocTest's to the bit, the others within 1e-10 of their
+# length, as Welch's and Yuen's sum in another order.
 #
 # The conditions, for every nx and ny from 3 to 10 (good values N(0, 1)
 # in x and N(0, ratio^2) in y):
