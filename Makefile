@@ -16,6 +16,8 @@
 # make roots  how close robLoc and robScale come to their roots (tools/roots.R)
 # make simulate  the vignette's simulation; writes inst/extdata/small-samples.csv
 #             (make simulate REPLICATES=n for another number of samples per n)
+# make two-sample  the guide's comparison of two-sample intervals; writes
+#             inst/extdata/two-sample.csv (TWO_SAMPLE_REPLICATES pairs per cell)
 # make guide  renders the vignette to build/guide and the README's figure
 # make site   builds the documentation site into docs/ (pkgdown; no network)
 #             (make site URL=https://host/path/ once the site's address is
@@ -38,8 +40,17 @@ URL =
 # kept in $(BUILD)/simulate-parts: a stopped run resumes, and a larger
 # REPLICATES adds blocks to a smaller one.
 REPLICATES = 50000
+# Pairs of samples per cell for make two-sample, a multiple of 50, and of
+# them the pairs for the Wilcoxon interval on rounded data (each tied pair a
+# root search of its own, about 2.5 ms).  From nothing, the shipped 20000
+# and 1000 took 5.6 minutes of CPU (7 minutes on one core at a load of 4);
+# finished pairs of sizes are kept in $(BUILD)/two-sample-parts, so a
+# stopped run resumes, and after a change of robLocTest only its rows are
+# made again (100 s).
+TWO_SAMPLE_REPLICATES = 20000
+TWO_SAMPLE_TIED = 1000
 
-.PHONY: all demo check quick bench roots simulate guide site deps-check check-native check-package \
+.PHONY: all demo check quick bench roots simulate two-sample guide site deps-check check-native check-package \
         check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm check-ssh \
         fuzz-long check-dplyr-cran \
         clean
@@ -121,6 +132,10 @@ roots:
 simulate:
 	tools/install-deps simulate
 	tools/simulate $(BUILD) $(REPLICATES)
+
+two-sample:
+	tools/install-deps two-sample
+	tools/two-sample $(BUILD) $(TWO_SAMPLE_REPLICATES) $(TWO_SAMPLE_TIED)
 
 guide:
 	tools/install-deps guide
