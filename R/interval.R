@@ -277,14 +277,7 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
     # T and its p-value from the same table: with no spread (SE 0) an
     # estimate at mu has T = 0.
     tt <- if (isTRUE(se == 0 && loc == mu)) 0 else (loc - mu) / se
-    p <- NA_real_
-    if (!is.na(tt)) {
-        tail <- interval_tail(n, abs(tt))
-        p <- switch(alternative,
-                    two.sided = tail,
-                    less = if (tt <= 0) tail / 2 else 1 - tail / 2,
-                    greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
-    }
+    p <- if (is.na(tt)) NA_real_ else sided_p(interval_tail(n, abs(tt)), tt, alternative)
     if (!is.null(dated)) {
         loc <- as_time_of(loc, dated)
         bounds <- as_time_of(bounds, dated)
@@ -307,6 +300,14 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
                    method = test_method(method, tied), data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
+
+# The p-value of the statistic tt under the alternative, from the two-sided
+# tail P(|T| >= |tt|) of a distribution symmetric about 0.
+sided_p <- function(tail, tt, alternative)
+    switch(alternative,
+           two.sided = tail,
+           less = if (tt <= 0) tail / 2 else 1 - tail / 2,
+           greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
 
 # robLocScale's columns lower and upper, from the estimates loc, their
 # standard errors se and the sizes n of the groups (NA where a group has no

@@ -131,14 +131,8 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     if (is.na(q) || is.na(sd)) bounds[] <- NA_real_
     if (is.nan(est)) bounds[] <- NaN
     tt <- if (isTRUE(sd == 0 && est == mu)) 0 else (est - mu) / sd
-    p <- NA_real_
-    if (!is.na(tt) && !is.na(q)) {
-        tail <- two_sample_tail(shape, abs(tt))
-        p <- switch(alternative,
-                    two.sided = tail,
-                    less = if (tt <= 0) tail / 2 else 1 - tail / 2,
-                    greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
-    }
+    p <- if (is.na(tt) || is.na(q)) NA_real_
+         else sided_p(two_sample_tail(shape, abs(tt)), tt, alternative)
     # the estimates in the class of x, the difference and mu a difftime
     if (!is.null(dated)) {
         loc <- as_time_of(loc, kind)

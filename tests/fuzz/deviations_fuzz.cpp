@@ -44,6 +44,7 @@ extern "C" void mad_f_fast_math(const double *x, int n, const double *center,
 namespace {
 
 using ostiv_fuzz::bitsOf;
+using ostiv_fuzz::Block;
 using ostiv_fuzz::fromBits;
 
 [[noreturn]] void fail(const char *what, const char *build, double got, double want, int n)
@@ -85,19 +86,6 @@ double selectedMedian(std::vector<double> y)
         return upper * 0.5 + lower * 0.5;
     return med;
 }
-
-// A heap block of exactly the sample's length (none for an empty sample).
-struct Block {
-    double *p;
-    explicit Block(const std::vector<double> &v)
-        : p(v.empty() ? nullptr : new double[v.size()])
-    {
-        std::copy(v.begin(), v.end(), p);
-    }
-    ~Block() { delete[] p; }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-};
 
 bool sameBits(const double *a, const std::vector<double> &b)
 {

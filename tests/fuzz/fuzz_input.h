@@ -1,4 +1,5 @@
-// fuzz_input.h - how the fuzz targets turn bytes into doubles.
+// fuzz_input.h - how the fuzz targets turn bytes into doubles, and the heap
+// block of exactly a sample's length that they hand to the routines.
 //
 // A value byte below 96 is a small whole number (-3 to 3), one below 160 a
 // special value (signed zeros, infinities, NaN with payloads, the ends of
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -54,6 +56,24 @@ inline std::vector<double> decodeValues(const std::uint8_t *data, std::size_t si
     }
     return values;
 }
+
+// A heap block of exactly the sample's length (none for an empty sample), so
+// that AddressSanitizer reports a read past either end.
+struct Block {
+    double *p;
+    explicit Block(const std::vector<double> &v)
+        : p(v.empty() ? nullptr : new double[v.size()])
+    {
+        std::copy(v.begin(), v.end(), p);
+    }
+    ~Block() { delete[] p; }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+    bool holds(const std::vector<double> &v) const
+    {
+        return v.empty() || std::memcmp(p, v.data(), v.size() * sizeof(double)) == 0;
+    }
+};
 
 } // namespace ostiv_fuzz
 

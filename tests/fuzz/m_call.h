@@ -171,24 +171,6 @@ inline bool decodeCase(const std::uint8_t *data, std::size_t size, MCase &c)
     return true;
 }
 
-// A heap block of exactly the sample's length (none for an empty sample), so
-// that AddressSanitizer reports a read past either end.
-struct Block {
-    double *p;
-    explicit Block(const std::vector<double> &v)
-        : p(v.empty() ? nullptr : new double[v.size()])
-    {
-        std::copy(v.begin(), v.end(), p);
-    }
-    ~Block() { delete[] p; }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-    bool holds(const std::vector<double> &v) const
-    {
-        return v.empty() || std::memcmp(p, v.data(), v.size() * sizeof(double)) == 0;
-    }
-};
-
 // What one call gave: its result, what it left at the start value's address,
 // and its passes (-1 where n = 0 leaves nothing to count).
 struct Outcome {
