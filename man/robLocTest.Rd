@@ -107,7 +107,7 @@ robLocTest(x, ...)
   at 90\% with 3 values on a side) and \eqn{a} widens it.  The table of
   \eqn{\nu_n}{nu_n} and \eqn{a} comes from
   \code{system.file("scripts", "two-sample-table.R", package = "ostiv")}
-  (\eqn{2 \times 10^5}{2e5} normal samples for each \eqn{n}); \eqn{a}
+  (\eqn{4 \times 10^5}{4e5} normal samples for each \eqn{n}); \eqn{a}
   is tabulated for \eqn{n} = 3 to 10, 12, 15, 20, 30 and 50, interpolated
   linearly in \eqn{1/n} between them and shrinking as \eqn{1/n} past 50
   values a side, and held at its value for a level of 0.999 beyond it.
@@ -116,30 +116,33 @@ robLocTest(x, ...)
 
   Checked on normal samples that the table did not use
   (\code{system.file("scripts", "two-sample-coverage.R", package =
-  "ostiv")}, 20,000 pairs per cell, spread ratios 1/4, 1 and 4, levels
-  90, 95 and 99\%), the worst cells, against Welch's \eqn{t} on the same
-  samples:
+  "ostiv")}, 100,000 pairs per cell, spread ratios 1/4, 1 and 4, levels
+  90, 95 and 99\%; simulation error at most 0.1 points), the worst
+  cells, against Welch's \eqn{t} on the same samples:
   \itemize{
-    \item both sides from 5 to 10 values: coverage from 89.3 to 91.2\% at
-      90\% (Welch 89.4 to 91.0), 94.4 to 96.0\% at 95\% (94.5 to 95.8)
-      and 98.5 to 99.5\% at 99\% (98.6 to 99.3); the excess, at equal
-      spreads (\eqn{n} = 5 and 6), is what the one correction per cell
-      gives for the coverage at unequal ones;
-    \item a side of 3 or 4 values: from 88.4 to 91.9\% at 90\% (Welch
-      88.5 to 92.2), 93.5 to 96.6\% at 95\% (93.3 to 96.5) and 98.2 to
-      99.7\% at 99\% (97.3 to 99.4); the worst, 91.9\% and 96.6\%, at 3
-      and 10 values with the 3 the less spread, Welch's worst 92.2\% (3
-      and 3) and 93.3\% (6 and 3, the 3 the more spread).  Welch's
-      \eqn{t} is the closer in some cells with 4 values.
+    \item both sides from 5 to 10 values: coverage from 89.4 to 90.9\% at
+      90\% (Welch 89.7 to 90.8), 94.4 to 95.9\% at 95\% (94.5 to 95.7)
+      and 98.6 to 99.5\% at 99\% (98.6 to 99.3), within 1 point of the
+      level in every cell; the excess, at equal spreads (\eqn{n} = 5 and
+      6), is what the one correction per cell gives for the coverage at
+      unequal ones;
+    \item a side of 3 or 4 values: from 88.4 to 91.6\% at 90\% (Welch
+      88.6 to 92.0), 93.5 to 96.5\% at 95\% (93.3 to 96.4) and 98.3 to
+      99.7\% at 99\% (97.4 to 99.4); the worst, 91.6\%, 93.5\% and
+      99.7\%, at 3 and 10, 5 and 3, and 10 and 3 values, Welch's worst
+      92.0\% (3 and 3), 93.3\% (6 and 3) and 97.4\% (8 and 3), each
+      further from the level than the interval's.  Welch's \eqn{t} is
+      the closer in some cells with 4 values.
   }
-  The interval is then longer than Welch's: its median length over these
-  cells and ratios is 1.05, 1.12 and 1.26 times Welch's at 90, 95 and
-  99\%, the price of robustness at the normal with few values; under
-  outliers Welch's \eqn{t} stretches with them.  Past 10 values a side the
-  script checks the rule at 3 and 25, 5 and 40, 4 and 100, 11 and 11, 12
-  and 18, 60 and 60, 100 and 200: within 1.6 points of the level (1.5
-  above at 3 and 25 with the 3 the less spread, 1.3 below at equal
-  spreads), and within 0.9 points with 5 values or more a side.
+  The interval is then longer than Welch's: the median over these cells
+  and ratios of its median length is 1.05, 1.06 and 1.13 times Welch's
+  at 90, 95 and 99\%, the price of robustness at the normal with few
+  values; under outliers Welch's \eqn{t} stretches with them.  Past 10
+  values a side the table's script checks the rule at 3 and 25, 5 and
+  40, 4 and 100, 11 and 11, 12 and 18, 60 and 60, 100 and 200: within
+  1.4 points of the level (1.4 above at 3 and 25 with the 3 the less
+  spread, 1.4 below at equal spreads), and within 0.8 points with 5
+  values or more a side.
 
   \strong{Paired samples.}  \code{paired = TRUE} is the one-sample test
   of \code{x - y}, to the bit; with \code{na.rm = TRUE} a pair with a

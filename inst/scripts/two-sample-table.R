@@ -24,7 +24,7 @@
 #   - for every n_x <= n_y (a is symmetric) and each level of LEVELS
 #     chooses a on a grid of step A_STEP so that the largest coverage
 #     error over the spread ratios sigma_x / sigma_y of RATIOS (both ways
-#     round) plus the mean error is least;
+#     round) is least, the mean error breaking near-ties;
 #   - checks the interpolation between the sizes, and the limit rule past
 #     50 values, on fresh samples (seed 20261219 + n) at the sizes of CHECK.
 # Writes the table as R code to OUT.
@@ -35,8 +35,8 @@
 # the script is system.file("scripts", "two-sample-table.R", package = "ostiv").
 # The package's table is R/two_sample_table.R in its sources, made from
 # their top folder by
-#   Rscript inst/scripts/two-sample-table.R 2e5 R/two_sample_table.R
-# (about 4 minutes of one core).
+#   Rscript inst/scripts/two-sample-table.R 4e5 R/two_sample_table.R
+# (about 2 minutes of one core, and 1.5 GB of memory).
 suppressPackageStartupMessages(library(ostiv))
 args <- commandArgs(trailingOnly = TRUE)
 samples <- if (length(args) >= 1) as.numeric(args[1]) else 4e5
@@ -44,7 +44,7 @@ out_file <- if (length(args) >= 2) args[2] else "two_sample_table.R"
 SIZES <- c(3:10, 12L, 15L, 20L, 30L, 50L)
 LEVELS <- c(0.5, 0.8, 0.9, 0.95, 0.99, 0.999)
 RATIOS <- c(1, 2, 4, 8)
-A_STEP <- 0.005
+A_STEP <- 0.0025
 # a widens q, never narrows it: the combination alone covers too little at
 # every size (a below 0, where the errors at a ratio far from 1 hardly
 # depend on a, would be chosen by the simulation's noise).
@@ -139,11 +139,16 @@ for (l in seq_along(LEVELS)) for (i in seq_along(SIZES)) for (j in i:length(SIZE
     ny <- SIZES[j]
     cov <- vapply(ratios, function(rho) coverage_by_a(pairs_at(nx, ny, rho, LEVELS[l])),
                   numeric(length(A_GRID)))
-    # The largest error over the ratios, and to break its ties (where the
-    # largest error is at a ratio so far from 1 that a hardly matters) the
-    # mean error.
+    # The largest error over the ratios; among the a within 0.01 points of
+    # the least of it (where the largest error is at a ratio so far from 1 that
+    # a hardly matters, or at the simulation's grain), the least mean error.
+    # A sum of the two would buy a smaller mean error at the ratios far from
+    # 1 with more excess at equal spreads: up to 1.1 points at 90% on fresh
+    # samples.
     err <- apply(abs(cov - LEVELS[l]), 1L, max)
-    k <- which.min(err + colMeans(abs(t(cov) - LEVELS[l])))
+    mean_err <- colMeans(abs(t(cov) - LEVELS[l]))
+    near <- which(err <= min(err) + 1e-4)
+    k <- near[which.min(mean_err[near])]
     a[i, j, l] <- a[j, i, l] <- A_GRID[k]
     fit <- rbind(fit, data.frame(level = LEVELS[l], n_x = nx, n_y = ny, a = A_GRID[k],
                                  worst = err[k], pilot = err[which(A_GRID == 0)]))

@@ -12,7 +12,9 @@ normal_sides <- function(n, R, seed) {
     set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion")
     v <- rnorm(R * n)
     r <- ns$interval_estimates(v, rep(n, R), quote(test))
-    list(loc = r$loc, se = r$se, values = matrix(v, n))
+    m <- matrix(v, n)
+    list(loc = r$loc, se = r$se, values = m, mean = colMeans(m),
+         var = rowSums((t(m) - colMeans(m))^2) / (n - 1))
 }
 
 # The interval of robLocTest(rho * x, y) for pairs of sides, as
@@ -30,15 +32,13 @@ two_sample_bounds <- function(sx, sy, rho, level) {
 }
 
 welch_bounds <- function(sx, sy, rho, level) {
-    x <- rho * sx$values
-    y <- sy$values
-    nx <- nrow(x)
-    ny <- nrow(y)
-    vx <- apply(x, 2L, var) / nx
-    vy <- apply(y, 2L, var) / ny
+    nx <- nrow(sx$values)
+    ny <- nrow(sy$values)
+    vx <- rho^2 * sx$var / nx
+    vy <- sy$var / ny
     df <- (vx + vy)^2 / (vx^2 / (nx - 1) + vy^2 / (ny - 1))
     h <- qt((1 + level) / 2, df) * sqrt(vx + vy)
-    d <- colMeans(x) - colMeans(y)
+    d <- rho * sx$mean - sy$mean
     cbind(d - h, d + h)
 }
 
@@ -53,14 +53,14 @@ test_that("the two-sample q is the package's to the bit on the pairs the simulat
 
 test_that("the two-sample interval covers at its level at the normal, whatever the spread ratio", {
     skip_on_cran()
-    # 20,000 pairs per cell: the simulation error of a coverage is at most
-    # 0.21 points (at 90%).  Both sides from 5: no cell more than 1 point
-    # below the level, nor more than 1.5 above (the correction's one
-    # parameter per cell trades a little excess at equal spreads, up to
-    # 1.2 points at 90%, for the coverage at unequal ones).  The cells with
-    # a side of 3 or 4: the worst no further from the level than the worst
-    # of Welch's t on the same samples.
-    R <- 20000L
+    # 100,000 pairs per cell: the simulation error of a coverage is at most
+    # 0.095 points (at 90%).  Both sides from 5: no cell more than 1 point
+    # from the level (the worst, at equal spreads with 5 and 6 values, is
+    # about 0.9 points above it: the one correction per cell trades that
+    # excess for the coverage at unequal spreads).  The cells with a side
+    # of 3 or 4: the worst no further from the level than the worst of
+    # Welch's t on the same samples.
+    R <- 100000L
     sides_x <- lapply(3:10, function(n) normal_sides(n, R, 88000 + n))
     sides_y <- lapply(3:10, function(n) normal_sides(n, R, 89000 + n))
     for (level in c(0.90, 0.95, 0.99)) {
@@ -73,7 +73,7 @@ test_that("the two-sample interval covers at its level at the normal, whatever t
                 label <- sprintf("coverage %.4f at n = %d, %d, ratio %g, level %.2f", cover, nx,
                                  ny, rho, level)
                 expect_gt(cover, level - 0.01, label = label)
-                expect_lt(cover, level + 0.015, label = label)
+                expect_lt(cover, level + 0.01, label = label)
                 next
             }
             w <- welch_bounds(sides_x[[nx - 2]], sides_y[[ny - 2]], rho, level)
