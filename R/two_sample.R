@@ -20,7 +20,7 @@ robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
                                alternative = "two.sided", conf.level = 0.95,
                                na.rm = FALSE, ...) {
     call <- user_call(sys.nframe())
-    if (...length()) fail_test_dots(...names(), call)
+    if (...length()) fail_test_dots(dots_labels(...), call)   # R/checks.R
     xname <- data_name(substitute(x))
     if (is.null(y)) {
         if (!missing(paired) && !identical(paired, FALSE))
@@ -225,10 +225,8 @@ as_test_y <- function(y, call) {
 # The name of an argument as the user wrote it.
 data_name <- function(e) if (is.name(e)) as.character(e) else deparse1(e)
 
+# robLocTest's arguments that it does not take, as dots_labels shows them.
 fail_test_dots <- function(nm, call) {
-    if (is.null(nm)) nm <- character(length(nm))
-    nm[nm == ""] <- "(unnamed)"
-    if (!length(nm)) nm <- "(unnamed)"
     fail(sprintf("unused argument%s: %s; the arguments are x, y, mu, paired, alternative, conf.level and na.rm",
                  if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", ")), call)
 }

@@ -694,7 +694,7 @@ test_that("the formula given as formula = takes a data frame by position, or pip
 
 # Arguments that no method takes are counted and shown one by one, named or
 # not, on every R (...names() gives NULL for unnamed ones on R 4.2).
-test_that("unused arguments are counted and shown one by one", {
+test_that("unused arguments are counted and shown one by one, by robLocScale and robLocTest", {
     x <- c(1, 5, 2, 8, 4)
     cases <- list(
         list(quote(robLocScale(x, rep(1, 5), FALSE, 80L, 1e-8, FALSE, NULL, 1, 2)),
@@ -702,7 +702,11 @@ test_that("unused arguments are counted and shown one by one", {
         list(quote(robLocScale(x, rep(1, 5), FALSE, 80L, 1e-8, FALSE, NULL, w = 1, 2)),
              "unused arguments: w, (unnamed) 2;"),
         list(quote(robLocScale(value ~ lab, data.frame(value = x, lab = 1), NULL, na.pass, 3, 4)),
-             "unused arguments: (unnamed) 3, (unnamed) 4;"))
+             "unused arguments: (unnamed) 3, (unnamed) 4;"),
+        list(quote(robLocTest(x, NULL, 0, FALSE, "two.sided", 0.95, FALSE, 1, 2)),
+             "unused arguments: (unnamed) 1, (unnamed) 2;"),
+        list(quote(robLocTest(x, x, 0, FALSE, "two.sided", 0.95, FALSE, w = 1, 2)),
+             "unused arguments: w, (unnamed) 2;"))
     for (case in cases) {
         e <- expect_error(eval(case[[1]]), class = "ostiv_error_argument", label = deparse(case[[1]]))
         expect_match(conditionMessage(e), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
