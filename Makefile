@@ -3,9 +3,11 @@
 #             (make demo LIB=dir installs into the library dir instead)
 # make check  every test: native, R CMD check, exact builds, other
 #             architectures, threads, memory, fuzzing, the site, a Slurm
-#             cluster, workers over SSH
+#             cluster, workers over SSH, make demo as a user other than root
 # make check-slurm  robLocScale on a one-node Slurm cluster of this machine,
 #             started and stopped by tools/slurm-up and tools/slurm-down
+# make check-demo-user  make demo as nobody, in a home of mode 0700 and the C
+#             locale (tools/check-demo-user; needs root)
 # make check-ssh  robLocScale on workers started over SSH by an sshd of its
 #             own on 127.0.0.1, in a namespace whose file system lacks the
 #             caller's library (tools/check-ssh; needs root)
@@ -52,6 +54,7 @@ TWO_SAMPLE_TIED = 1000
 
 .PHONY: all demo check quick bench roots simulate two-sample guide site deps-check check-native check-package \
         check-exact check-arch check-threads check-memory check-fuzz check-site check-slurm check-ssh \
+        check-demo-user \
         fuzz-long check-dplyr-cran \
         clean
 
@@ -62,7 +65,7 @@ demo:
 	tools/demo $(BUILD) $(LIB)
 
 check: deps-check check-native check-package check-exact check-arch check-threads \
-       check-memory check-fuzz check-site check-slurm check-ssh
+       check-memory check-fuzz check-site check-slurm check-ssh check-demo-user
 	@echo "make check: all passed"
 
 quick: deps-check check-native
@@ -105,6 +108,9 @@ check-slurm:
 
 check-ssh:
 	tools/check-ssh $(BUILD)
+
+check-demo-user:
+	tools/check-demo-user $(BUILD)
 
 # The targets side by side, one core each (make fuzz-long
 # FUZZ_TARGETS="robloc robscale" on two cores for two of them).
