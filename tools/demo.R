@@ -55,8 +55,10 @@ for (a in articles) {
     guide <- withCallingHandlers(vignette(a, package = "ostiv", lib.loc = lib),
         warning = function(w) stop("the article ", a, " was not installed: ",
                                    conditionMessage(w), call. = FALSE))
-    stopifnot(inherits(guide, "vignette"),
-              file.exists(file.path(guide$Dir, "doc", guide$PDF)))
+    # Without its HTML an article is still listed, with an empty PDF (whose
+    # path is then the folder doc/ itself).
+    if (!nzchar(guide$PDF) || !file.exists(file.path(guide$Dir, "doc", guide$PDF)))
+        stop("the article ", a, " was installed without its HTML", call. = FALSE)
 }
 scripts <- c("small-n.R", "finite-corr.R", "simulate.R")
 missing <- scripts[!nzchar(vapply(scripts, function(s)
