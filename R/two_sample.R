@@ -231,6 +231,28 @@ fail_test_dots <- function(nm, call) {
                  if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", ")), call)
 }
 
+# broom's tidy() of the result, with the columns it gives t.test's: for two
+# samples the difference that the interval and the test are about, as
+# estimate, before the two estimates (broom gives it to t.test's result
+# alone, by the name of its method), and the sizes as n_x and n_y without
+# broom's message about them.  Registered for generics::tidy when that is
+# loaded (NAMESPACE).
+tidy.ostiv_htest <- function(x, ...) {
+    est <- x$estimate
+    r <- if (length(est) == 2L)
+             list(estimate = est[[1L]] - est[[2L]], estimate1 = est[[1L]], estimate2 = est[[2L]])
+         else list(estimate = est[[1L]])
+    r <- c(r, list(statistic = unname(x$statistic), p.value = x$p.value))
+    par <- x$parameter
+    r <- c(r, if (length(par) == 1L) list(parameter = unname(par)) else as.list(par))
+    ci <- x$conf.int
+    r <- c(r, list(conf.low = ci[1L], conf.high = ci[2L], method = trimws(x$method),
+                   alternative = x$alternative))
+    r <- lapply(r, function(v) { attr(v, "names") <- NULL; attr(v, "conf.level") <- NULL; v })
+    if (requireNamespace("tibble", quietly = TRUE)) tibble::as_tibble(r)
+    else as.data.frame(r, stringsAsFactors = FALSE)
+}
+
 # The print of an htest, with the null value in the class of the data
 # (print.htest writes it with cat(), which shows a date as its number).
 print.ostiv_htest <- function(x, ...) {

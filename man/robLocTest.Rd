@@ -219,10 +219,15 @@ robLocTest(x, ...)
   \code{method} and \code{data.name}.  For a \code{Date},
   \code{POSIXct} or \code{difftime} \code{x} the estimates, the interval
   and the null value are in that class, or a \code{difftime} for a
-  difference.  The class \code{"ostiv_htest"} has a print method only,
-  which prints the null value in its class; \code{broom::tidy()} takes the
-  result as any \code{htest} (columns \code{estimate1},
-  \code{estimate2}, \code{n_x}, \code{n_y} for two samples).
+  difference.  The class \code{"ostiv_htest"} has a print method, which
+  prints the null value in its class, and a method for
+  \code{broom::tidy()} that gives the columns it gives
+  \code{t.test()}'s result: \code{estimate} (for two samples the
+  difference of the two estimates, which the interval and the test are
+  about, then \code{estimate1} and \code{estimate2}), \code{statistic},
+  \code{p.value}, \code{parameter} (for two samples \code{n_x} and
+  \code{n_y}), \code{conf.low}, \code{conf.high}, \code{method} and
+  \code{alternative}.
 
   \code{\link{robLocScale}(x, by = g, conf.level = )} gives the same
   two-sided interval for every group, as columns \code{lower} and

@@ -166,15 +166,28 @@ test_that("the test inverts the interval, and the result is an htest broom can t
     expect_identical(r$null.value, c("difference in location" = 1))
     expect_output(print(r), "true difference in location is not equal to 1")
     skip_if_not_installed("broom")
-    # broom names the two sizes' columns, and says so
-    expect_message(t <- broom::tidy(r), "n_x, n_y")
+    # the columns of t.test's tidy: the difference the interval is for, then
+    # the two estimates; the two sizes; no message
+    expect_silent(t <- broom::tidy(r))
+    expect_identical(names(t), c("estimate", "estimate1", "estimate2", "statistic", "p.value",
+                                 "n_x", "n_y", "conf.low", "conf.high", "method", "alternative"))
     expect_identical(nrow(t), 1L)
+    expect_identical(t$estimate, robLoc(x) - robLoc(y))
     expect_identical(c(t$n_x, t$n_y), c(5L, 9L))
     expect_identical(t$estimate1, robLoc(x))
     expect_identical(t$estimate2, robLoc(y))
     expect_identical(c(t$conf.low, t$conf.high), c(r$conf.int))
     expect_identical(t$p.value, r$p.value)
-    expect_identical(unname(broom::tidy(robLocTest(x))$estimate), robLoc(x))
+    one <- broom::tidy(robLocTest(x))
+    expect_identical(names(one), c("estimate", "statistic", "p.value", "parameter", "conf.low",
+                                   "conf.high", "method", "alternative"))
+    expect_identical(one$estimate, robLoc(x))
+    expect_identical(names(broom::tidy(robLocTest(x, y, paired = FALSE))), names(t))
+    # dates: the difference a difftime, as the interval's bounds
+    d <- broom::tidy(robLocTest(as.Date("2026-01-01") + c(0, 3, 7, 8, 30),
+                                as.Date("2026-01-01") + c(1, 2, 2, 5)))
+    expect_s3_class(d$estimate, "difftime")
+    expect_s3_class(d$conf.low, "difftime")
 })
 
 test_that("fewer than 3 values on a side give the estimates and no interval", {
