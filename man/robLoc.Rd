@@ -119,6 +119,17 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   \code{x}, as \code{\link[stats]{median}} returns the median.  The
   estimate is worked out in days, in seconds or in the units of \code{x}.
 }
+\section{Matrices and groups}{
+  A matrix, or any array, is one sample: its dimensions are dropped and all
+  its values are pooled into one estimate, as \code{\link[stats]{median}}
+  does.  For one estimate per column or per group use
+  \code{\link{robLocScale}}, which gives \code{robLoc} and \code{robScale}
+  of every column (\code{robLocScale(m, by = col(m))}) or every group
+  (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
+  df)}) in one call, identical to the bit to this function on each.  The
+  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
+  the other idioms for thousands of groups, on one core or on many.
+}
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).
   Robust estimation in very small samples.
@@ -130,17 +141,6 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
 \seealso{
   \code{\link{robScale}} for the scale; \code{\link{med}},
   \code{\link{madn}}.
-}
-\section{Matrices and groups}{
-  A matrix, or any array, is one sample: its dimensions are dropped and all
-  its values are pooled into one estimate, as \code{\link[stats]{median}}
-  does.  For one estimate per column or per group use
-  \code{\link{robLocScale}}, which gives \code{robLoc} and \code{robScale}
-  of every column (\code{robLocScale(m, by = col(m))}) or every group
-  (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
-  df)}) in one call, identical to the bit to this function on each.  The
-  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
-  the other idioms for thousands of groups, on one core or on many.
 }
 \examples{
 x <- c(1, 2, 5)

@@ -157,6 +157,17 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   whose scales are always in seconds for a POSIXct, or convert each
   estimate, \code{as.numeric(robScale(x), units = "secs")}.
 }
+\section{Matrices and groups}{
+  A matrix, or any array, is one sample: its dimensions are dropped and all
+  its values are pooled into one estimate, as \code{\link[stats]{median}}
+  does.  For one estimate per column or per group use
+  \code{\link{robLocScale}}, which gives \code{robLoc} and \code{robScale}
+  of every column (\code{robLocScale(m, by = col(m))}) or every group
+  (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
+  df)}) in one call, identical to the bit to this function on each.  The
+  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
+  the other idioms for thousands of groups, on one core or on many.
+}
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).
   Robust estimation in very small samples.
@@ -168,17 +179,6 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
 \seealso{
   \code{\link{robLoc}} for the location; \code{\link{madn}},
   \code{\link{adm}}.
-}
-\section{Matrices and groups}{
-  A matrix, or any array, is one sample: its dimensions are dropped and all
-  its values are pooled into one estimate, as \code{\link[stats]{median}}
-  does.  For one estimate per column or per group use
-  \code{\link{robLocScale}}, which gives \code{robLoc} and \code{robScale}
-  of every column (\code{robLocScale(m, by = col(m))}) or every group
-  (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
-  df)}) in one call, identical to the bit to this function on each.  The
-  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
-  the other idioms for thousands of groups, on one core or on many.
 }
 \examples{
 x <- c(1, 2, 5)
