@@ -295,12 +295,16 @@ async function expectIn(p, what, selector, atLeast) {
   const n = await page.locator(selector).count();
   if (n < atLeast) problem(p, `${what}: ${n} of ${selector}, expected at least ${atLeast}`);
 }
-await expectIn("/articles/ostiv.html", "table of contents", "#toc a.nav-link", 5);
+await expectIn("/articles/which-estimator.html", "table of contents", "#toc a.nav-link", 5);
 // The figures that pkgdown takes from outside man/figures and vignettes/
 // only with tools/site's help, and the guide's own.
 await expectIn("/BENCHMARKS.html", "the benchmark figure", 'main img[src$="bench/per-call.png"]', 1);
 await expectIn("/index.html", "the README's figures", "main img", 2);
-await expectIn("/articles/ostiv.html", "the guide's figures", 'main img[src*="figure-html/"]', 3);
+// Each article of the guide with figures shows every one of them.
+for (const [p, n] of [["/articles/ostiv.html", 1], ["/articles/which-estimator.html", 2],
+                      ["/articles/how-sure.html", 2]]) {
+  await expectIn(p, "the guide's figures", 'main img[src*="figure-html/"]', n);
+}
 await expectIn("/reference/robLoc.html", "typeset math", ".katex", 3);
 if (await page.locator(".katex-error").count() > 0) {
   problem("/reference/robLoc.html", "math that KaTeX could not read");

@@ -2,8 +2,10 @@
 # two samples shipped with MASS and a five-value piece of one of them, from
 # the copy of ostiv in the library given (tools/demo installed it there).
 #
-#   Rscript tools/demo.R LIB_DIR
-lib <- commandArgs(trailingOnly = TRUE)[1]
+#   Rscript tools/demo.R LIB_DIR SOURCE_DIR
+args <- commandArgs(trailingOnly = TRUE)
+lib <- args[1]
+top <- args[2]
 library(ostiv, lib.loc = lib)
 installed <- normalizePath(file.path(lib, "ostiv"))
 if (normalizePath(path.package("ostiv")) != installed)
@@ -41,18 +43,29 @@ cat(strwrap(sprintf(paste(
     robLoc(piece), min(piece[-3]), max(piece[-3]), mean(piece))), sep = "\n")
 
 # What the help pages point to must have been installed with the package:
-# the guide, and the scripts they cite.
-guide <- withCallingHandlers(vignette("ostiv", package = "ostiv", lib.loc = lib),
-    warning = function(w) stop("the guide was not installed: ", conditionMessage(w),
-                               call. = FALSE))
-stopifnot(inherits(guide, "vignette"),
-          file.exists(file.path(guide$Dir, "doc", guide$PDF)))
+# every article of the guide, and the scripts they cite.  The articles are
+# those of the sources' vignettes/.
+articles <- sub("[.]Rmd$", "", list.files(file.path(top, "vignettes"), "[.]Rmd$"))
+stopifnot("ostiv" %in% articles)
+listed <- vignette(package = "ostiv", lib.loc = lib)$results
+missing <- setdiff(articles, listed[, "Item"])
+if (length(missing)) stop("articles of the guide not installed: ", paste(missing, collapse = ", "),
+                          call. = FALSE)
+for (a in articles) {
+    guide <- withCallingHandlers(vignette(a, package = "ostiv", lib.loc = lib),
+        warning = function(w) stop("the article ", a, " was not installed: ",
+                                   conditionMessage(w), call. = FALSE))
+    # Without its HTML an article is still listed, with an empty PDF (whose
+    # path is then the folder doc/ itself).
+    if (!nzchar(guide$PDF) || !file.exists(file.path(guide$Dir, "doc", guide$PDF)))
+        stop("the article ", a, " was installed without its HTML", call. = FALSE)
+}
 scripts <- c("small-n.R", "finite-corr.R", "simulate.R")
 missing <- scripts[!nzchar(vapply(scripts, function(s)
     system.file("scripts", s, package = "ostiv", lib.loc = lib), ""))]
 if (length(missing)) stop("scripts not installed: ", paste(missing, collapse = ", "))
-cat(sprintf("\nThe guide: vignette(\"ostiv\", package = \"ostiv\") (%s).\n",
-            file.path(guide$Dir, "doc", guide$PDF)))
+cat(sprintf("\nThe guide: vignette(\"ostiv\", package = \"ostiv\") and %d more articles, listed by\nvignette(package = \"ostiv\") (%s).\n",
+            length(articles) - 1L, file.path(guide$Dir, "doc")))
 cat(sprintf("Scripts the help pages cite: %s.\n",
             system.file("scripts", package = "ostiv", lib.loc = lib)))
 
