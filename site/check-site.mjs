@@ -12,8 +12,9 @@
 // results that leaves the page.  And on what a phone or a laptop shows
 // badly: a number in a table's cell or a help topic (?robScale) broken
 // across lines at 390 px, a number with a point after its digits; a figure
-// whose smallest text is under 9 CSS px at 390 px, or whose text overlaps or
-// is cut (FIGURES_JSON, from site/figures.R); a caption cut at its box's
+// whose smallest text is under 9 CSS px at 390 px, or whose text overlaps
+// other text or a legend's key or is cut (FIGURES_JSON, from
+// site/figures.R); a caption cut at its box's
 // edge; an article's table that scrolls at 1280 px; menu bar text under
 // 4.5:1 contrast; a help page with a section after See also; a search that
 // offers a section twice, whose suggestions leave the window at 1024 to

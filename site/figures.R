@@ -48,7 +48,47 @@ overlaps_of <- function(d) {
     }
     unique(found)
 }
-measure <- function(pdf) {
+# A legend's keys (its lines and symbols) are not text, but text must keep
+# clear of them too: graphics::legend is traced while the figures are
+# drawn, and the box of every key it draws is kept, in points from the top
+# left of the figure, by the figure it is drawn in (keys$now); a word
+# must keep half its font size clear of another entry's key.  The key of
+# an entry ends x.intersp characters before its text and is seg.len
+# characters long, or one character for a symbol alone (legend's own
+# arithmetic, from the text positions it returns).
+keys <- new.env()
+keys$now <- NULL
+invisible(trace("legend", print = FALSE, exit = quote({
+    if (!is.null(keys$now) && plot) {
+        right <- xt - x.intersp * xc
+        left <- if (do.lines) right - seg.len * xchar else right - 0.5 * xchar
+        if (!do.lines) right <- right + 0.5 * xchar
+        din <- par("din")
+        px <- function(x) grconvertX(x, "user", "ndc") * din[1] * 72
+        py <- function(y) (1 - grconvertY(y, "user", "ndc")) * din[2] * 72
+        box <- data.frame(text = legend, x0 = px(left), x1 = px(right),
+                          y0 = py(yt + 0.35 * yc), y1 = py(yt - 0.35 * yc))
+        keys[[keys$now]] <- rbind(keys[[keys$now]], box)
+    }
+})))
+# Words that come closer to a key than half their font size, in the key's
+# height, other than the key's own text just right of it.
+on_keys <- function(d, k) {
+    found <- character()
+    if (is.null(k) || !nrow(d)) return(found)
+    for (i in seq_len(nrow(k))) for (j in seq_len(nrow(d))) {
+        own <- d$text[j] == strsplit(k$text[i], " ")[[1]][1] &&
+            d$x[j] >= k$x1[i] - 1 && d$x[j] <= k$x1[i] + 2 * d$font_size[j]
+        if (own) next
+        room <- 0.5 * d$font_size[j]
+        gx <- max(k$x0[i], d$x[j]) - min(k$x1[i], d$x[j] + d$width[j])
+        gy <- max(k$y0[i], d$y[j]) - min(k$y1[i], d$y[j] + d$height[j])
+        if (gx < room && gy < 0)
+            found <- c(found, sprintf("\"%s\" and the key of \"%s\"", d$text[j], k$text[i]))
+    }
+    unique(found)
+}
+measure <- function(pdf, k = NULL) {
     d <- words_of(pdf)
     size <- pdftools::pdf_pagesize(pdf)
     smallest <- if (nrow(d)) which.min(d$font_size) else NA
@@ -56,7 +96,7 @@ measure <- function(pdf) {
          words = nrow(d),
          min_pt = if (nrow(d)) d$font_size[smallest] else NULL,
          smallest = if (nrow(d)) d$text[smallest] else NULL,
-         overlaps = I(overlaps_of(d)),
+         overlaps = I(c(overlaps_of(d), on_keys(d, k))),
          # Words that run past the figure's edge, cut off in the PNG.
          cut = I(unique(d$text[d$x < 0 | d$y < 0 | d$x + d$width > size$width[1] |
                                d$y + d$height > size$height[1]])))
@@ -73,19 +113,30 @@ for (rmd in list.files("vignettes", pattern = "\\.Rmd$", full.names = TRUE, recu
     dir.create(figs)
     knitr::opts_chunk$restore()
     knitr::opts_chunk$set(dev = "cairo_pdf", fig.path = paste0(figs, "/"))
+    # Each chunk's legends under its label.
+    knitr::knit_hooks$set(keys = function(before, options) keys$now <- if (before) options$label)
+    knitr::opts_chunk$set(keys = TRUE)
     knitr::knit(rmd, output = file.path(work, paste0(name, ".md")), quiet = TRUE,
                 envir = new.env(parent = globalenv()))
-    for (pdf in list.files(figs, pattern = "\\.pdf$", full.names = TRUE))
-        figures[[paste0(name, "/", sub("\\.pdf$", "", basename(pdf)))]] <- measure(pdf)
+    keys$now <- NULL
+    pdfs <- list.files(figs, pattern = "\\.pdf$", full.names = TRUE)
+    labels <- sub("-[0-9]+\\.pdf$", "", basename(pdfs))
+    for (i in seq_along(pdfs)) {
+        # The keys belong to the chunk's figure where it has one only.
+        k <- if (sum(labels == labels[i]) == 1) keys[[labels[i]]]
+        figures[[paste0(name, "/", sub("\\.pdf$", "", basename(pdfs[i])))]] <- measure(pdfs[i], k)
+    }
 }
 
 # The benchmark figure.
 source("bench/per-call-plot.R")
 pdf <- file.path(work, "per-call.pdf")
 cairo_pdf(pdf, width = per_call_width, height = per_call_height, pointsize = per_call_pointsize)
+keys$now <- "per-call"
 per_call_plot(read.csv("bench/per-call.csv", stringsAsFactors = FALSE))
+keys$now <- NULL
 invisible(dev.off())
-figures[["bench/per-call"]] <- measure(pdf)
+figures[["bench/per-call"]] <- measure(pdf, keys[["per-call"]])
 
 jsonlite::write_json(figures, out, auto_unbox = TRUE, pretty = TRUE, digits = 4)
 unlink(work, recursive = TRUE)
