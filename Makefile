@@ -18,10 +18,11 @@
 #             (make simulate REPLICATES=n for another number of samples per n)
 # make two-sample  the guide's comparison of two-sample intervals; writes
 #             inst/extdata/two-sample.csv (TWO_SAMPLE_REPLICATES pairs per cell)
-# make guide  renders the vignette to build/guide and the README's figure
-# make site   builds the documentation site into docs/ (pkgdown; no network)
-#             (make site URL=https://host/path/ once the site's address is
-#             known: absolute addresses in sitemap.xml, DESCRIPTION's URL)
+# make guide  renders the guide's articles to build/guide and the README's figure
+# make site   builds the documentation site into docs/ (pkgdown; no network);
+#             its address, once known, is the second of DESCRIPTION's URL
+#             field (the first is the repository's): absolute addresses in
+#             sitemap.xml
 # make check-site  builds the site and checks every page in headless Chromium
 #             (full-page screenshots at 1280 and 390 px in build/check-site);
 #             part of make check
@@ -31,8 +32,6 @@
 
 BUILD = build
 LIB =
-# The address the site is served from; empty while none is decided.
-URL =
 # Samples per n for make simulate (without outliers; see simulate.R), a
 # multiple of 2000: each 2000 take about 40 s of CPU, so the shipped 5e4 took
 # 16 minutes of CPU (54 minutes on one core shared with five other jobs) and
@@ -143,7 +142,7 @@ guide:
 
 site:
 	tools/install-deps site
-	OSTIV_SITE_URL='$(URL)' tools/site $(BUILD)
+	tools/site $(BUILD)
 
 clean:
 	rm -rf $(BUILD) docs

@@ -64,9 +64,10 @@ madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
   does.  For one estimate per column use \code{apply(m, 2, madn)}; for one
-  per group, \code{vapply(split(x, g), madn, numeric(1))}.  The vignette,
-  \code{vignette("ostiv", package = "ostiv")}, shows these and the other
-  idioms for thousands of groups, on one core or on many.
+  per group, \code{vapply(split(x, g), madn, numeric(1))}.  The guide's
+  article on groups, \code{vignette("many-groups", package = "ostiv")},
+  shows these and the other idioms for thousands of groups, on one core or
+  on many.
 }
 \references{
   Hampel, F. R. (1974).

@@ -42,9 +42,10 @@ med(x, na.rm = FALSE)
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
   does.  For one estimate per column use \code{apply(m, 2, med)}; for one
-  per group, \code{vapply(split(x, g), med, numeric(1))}.  The vignette,
-  \code{vignette("ostiv", package = "ostiv")}, shows these and the other
-  idioms for thousands of groups, on one core or on many.
+  per group, \code{vapply(split(x, g), med, numeric(1))}.  The guide's
+  article on groups, \code{vignette("many-groups", package = "ostiv")},
+  shows these and the other idioms for thousands of groups, on one core or
+  on many.
 }
 \seealso{
   \code{\link[stats]{median}}, which gives the same values at a higher cost

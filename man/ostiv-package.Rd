@@ -32,7 +32,9 @@
   \code{dt[, robLocScale(value), by = lab]} and dplyr's
   \code{summarise()}.  The other estimators go over groups with
   \code{vapply(split(y, g), f, 0)} and the idioms of
-  \code{vignette("ostiv", package = "ostiv")}.  The single-sample
+  \code{vignette("many-groups", package = "ostiv")}; \code{vignette(package
+  = "ostiv")} lists every article of the guide, starting with
+  \code{vignette("ostiv")}.  The single-sample
   functions share these rules (\code{robLocScale} follows them for each
   group, and returns a data frame):
   \itemize{

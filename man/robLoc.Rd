@@ -73,7 +73,7 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   which leaves the estimate within \code{tol * scale} of the root wherever
   the iteration contracts by a factor up to 0.8.  That is a measured bound,
   not a certificate: against roots found in 256-bit arithmetic
-  (\file{tools/roots.R} in the package sources), none of 20,000 normal
+  (with \pkg{Rmpfr}), none of 20,000 normal
   samples of 4 to 10 values, nor of the near-tie samples of the tests, is
   more than \code{tol * scale} off; the worst is about \code{0.55 * tol}.
   The iteration runs at most \code{maxit - 1} passes; with an explicit
@@ -127,8 +127,10 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   of every column (\code{robLocScale(m, by = col(m))}) or every group
   (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
   df)}) in one call, identical to the bit to this function on each.  The
-  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
-  the other idioms for thousands of groups, on one core or on many.
+  guide's article on groups, \code{vignette("many-groups", package =
+  "ostiv")}, shows this and the other idioms for thousands of groups, on
+  one core or on many; \code{vignette("which-estimator", package =
+  "ostiv")} compares the estimators on 3 to 10 values.
 }
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).

@@ -191,7 +191,7 @@ robLocScale(x, ...)
   there are fewer futures than workers when the groups are few, and below
   40,000 groups the call runs in the calling session, where it costs
   nothing more.  From there the gain grows with the groups, towards what
-  the machine allows; \file{BENCHMARKS.md} in the package's sources gives
+  the machine allows; the Benchmarks page of the package's site gives
   the figures measured on two cores, and a parallel call stage by stage.  On a
   machine whose cores are busy with other work a future costs more, and
   the gain is smaller.  Under multisession and cluster plans most of that
@@ -219,8 +219,8 @@ robLocScale(x, ...)
   its own and loads \pkg{ostiv} there: seconds, where a multisession
   worker takes milliseconds.  On a \pkg{future.batchtools} plan each job
   therefore gets 250,000 groups at least, about as many groups of 6 as
-  take as long as starting a job (on a one-node Slurm cluster, see
-  \file{BENCHMARKS.md}), so there are fewer jobs than workers when the
+  take as long as starting a job (on a one-node Slurm cluster, see the
+  site's Benchmarks page), so there are fewer jobs than workers when the
   groups are few, and below 500,000 groups the call runs in the calling
   session, which is then the faster.
   \code{options(ostiv.chunk.size = n)} asks for chunks of about \code{n}
@@ -294,8 +294,8 @@ robLocScale(x, ...)
 }
 \seealso{
   \code{\link{robLoc}}, \code{\link{robScale}};
-  \code{vignette("ostiv", package = "ostiv")} for the idioms that call any
-  estimator once per group, and their costs.
+  \code{vignette("many-groups", package = "ostiv")} for the idioms that
+  call any estimator once per group, and their costs.
 }
 \examples{
 x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31.0)

@@ -83,8 +83,9 @@ robLocTest(x, ...)
 
   The interval is exact at the normal only.  Under outliers on one side
   the estimate is biased and, at small \eqn{n}, its coverage falls;
-  \code{vignette("ostiv", package = "ostiv")} compares it there with the
-  intervals of \code{t.test}, \code{wilcox.test} and the sign test.
+  \code{vignette("how-sure", package = "ostiv")} compares it there with
+  the intervals of \code{t.test}, \code{wilcox.test} and the sign test,
+  and on rounded and heavy-tailed data.
 
   \strong{Two samples.}  \code{robLocTest(x, y)} estimates the difference
   of the two locations, \code{robLoc(x) - robLoc(y)}, with the interval

@@ -63,7 +63,7 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   of each other), the equation is evaluated again in R with every
   \eqn{\rho} near 1 computed as \eqn{1 - \mathrm{sech}^2}{1 - sech^2},
   which keeps its precision.  Against roots found in 256-bit arithmetic
-  (\file{tools/roots.R} in the package sources), none of 20,000 normal
+  (with \pkg{Rmpfr}), none of 20,000 normal
   samples of 4 to 10 values is more than \code{tol} off; the worst is
   \code{0.5 * tol}.
 
@@ -165,8 +165,10 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   of every column (\code{robLocScale(m, by = col(m))}) or every group
   (\code{robLocScale(x, by = g)}, \code{robLocScale(value ~ g, data =
   df)}) in one call, identical to the bit to this function on each.  The
-  vignette, \code{vignette("ostiv", package = "ostiv")}, shows this and
-  the other idioms for thousands of groups, on one core or on many.
+  guide's article on groups, \code{vignette("many-groups", package =
+  "ostiv")}, shows this and the other idioms for thousands of groups, on
+  one core or on many; \code{vignette("which-estimator", package =
+  "ostiv")} compares the estimators on 3 to 10 values.
 }
 \references{
   Rousseeuw, P. J. and Verboven, S. (2002).

@@ -29,7 +29,7 @@
 // may serve it: a link or script path that starts from the host's root
 // fails here as it would there.  An address under the folder that names no
 // file gets 404.html with status 404, as such a host answers.  Where the
-// site was built for an address (make site URL=...; 404.html's <base> is
+// site was built for an address (DESCRIPTION's URL; 404.html's <base> is
 // then that address), it is served under that address's folder, and
 // requests for the address itself are answered from DOCS_DIR.  Chromium is Debian's (/usr/bin/chromium, or $CHROMIUM), driven by
 // playwright-core over the DevTools protocol; nothing is downloaded.

@@ -1,8 +1,9 @@
 # interval-coverage.R - coverage and length of four 95% intervals for the
 # centre of samples of 3 to 10 values, at the normal and under contamination
-# by outliers on one side, on the grid of simulate.R.
+# by outliers on one side, on the grid of simulate.R, and on two symmetric
+# models beside it: rounded normal values (ties) and a heavy-tailed t.
 #
-#   Rscript interval-coverage.R OUT.csv [REPLICATES]
+#   Rscript interval-coverage.R OUT.csv [REPLICATES] [TIED]
 #
 # Needs ostiv.  From an installed package the script is
 # system.file("scripts", "interval-coverage.R", package = "ostiv"); the
@@ -31,17 +32,29 @@
 # every cell (common random numbers).  Rate 0 is the normal itself.  The
 # target is 0, the centre of the good part.  Each n has its own seed,
 # 3000 + n, which the table of the interval (interval-table.R) did not use.
-# Written to OUT.csv, one row per rate, shift, n and interval (shift NA at
+# The two models beside the grid, both centred on 0, at rate 0:
+#   rounded  the same normal values rounded to the nearest multiple of
+#            0.5 sd, so that a sample of 10 has about six distinct values;
+#            wilcox.test computes its interval from a normal approximation
+#            when there are ties, one root search per sample, so HL is that
+#            of wilcox.test(conf.int = TRUE, conf.level = 0.95) itself, on
+#            the first TIED (default 5,000, or REPLICATES if fewer) samples
+#            of each n only;
+#   t3       values from the t distribution with 3 degrees of freedom.
+# Written to OUT.csv, one row per model, rate, shift, n and interval (model
+# "normal" for the grid, whose rate 0 is the normal itself; shift NA at
 # rate 0): coverage and its binomial standard error coverage_se; width, the
 # median length, and width_se from 50 batches (the standard deviation of
-# their medians / sqrt(50)); level.
+# their medians / sqrt(50)); level; none, the share of samples without an
+# interval.
 suppressPackageStartupMessages(library(ostiv))
 
 args <- commandArgs(trailingOnly = TRUE)
 out <- if (length(args) >= 1) args[1] else "interval-coverage.csv"
 R <- if (length(args) >= 2) as.integer(args[2]) else 50000L
+R_tied <- if (length(args) >= 3) as.integer(args[3]) else min(5000L, R)
 batches <- 50L
-stopifnot(R %% batches == 0L)
+stopifnot(R %% batches == 0L, R_tied %% batches == 0L, R_tied <= R)
 ns <- 3:10
 rates <- c(0.01, 0.02, 0.05, 0.10, 0.20)
 shifts <- c(3, 5, 10)
@@ -80,7 +93,7 @@ intervals <- function(X) {
     n <- ncol(X)
     m <- nrow(X)
     g <- rep(seq_len(m), each = n)
-    r <- robLocScale(as.vector(t(X)), by = g, conf.level = 1 - alpha)
+    r <- suppressWarnings(robLocScale(as.vector(t(X)), by = g, conf.level = 1 - alpha))
     mean <- rowMeans(X)
     h <- qt(1 - alpha / 2, n - 1) * sqrt(rowSums((X - mean)^2) / (n - 1)) / sqrt(n)
     W <- walsh_sorted(X)
@@ -93,13 +106,16 @@ intervals <- function(X) {
          sign = S[, c(k, n + 1L - k), drop = FALSE])
 }
 
+# A sample without an interval (robLoc's, when all its values are equal)
+# counts as one not covered, and its length is left out of the median.
 summarise <- function(b, level) {
-    cover <- b[, 1L] <= 0 & 0 <= b[, 2L]
+    cover <- !is.na(b[, 1L]) & b[, 1L] <= 0 & 0 <= b[, 2L]
     w <- b[, 2L] - b[, 1L]
     batch <- rep(seq_len(batches), each = nrow(b) / batches)
     c(coverage = mean(cover), coverage_se = sqrt(mean(cover) * (1 - mean(cover)) / nrow(b)),
-      width = median(w), width_se = sd(vapply(split(w, batch), median, 0)) / sqrt(batches),
-      level = level)
+      width = median(w, na.rm = TRUE),
+      width_se = sd(vapply(split(w, batch), median, 0, na.rm = TRUE)) / sqrt(batches),
+      level = level, none = mean(is.na(w)))
 }
 
 t0 <- proc.time()[["elapsed"]]
@@ -123,9 +139,29 @@ for (n in ns) {
         X <- if (cells$rate[i] == 0) Z else Z + cells$shift[i] * (U < cells$rate[i])
         b <- intervals(X)
         for (est in names(b))
-            rows[[length(rows) + 1L]] <- data.frame(rate = cells$rate[i], shift = cells$shift[i],
-                                                    n = n, interval = est,
+            rows[[length(rows) + 1L]] <- data.frame(model = "normal", rate = cells$rate[i],
+                                                    shift = cells$shift[i], n = n, interval = est,
                                                     t(summarise(b[[est]], lv[[est]])))
+    }
+    # The symmetric models, drawn after the grid's values so that those
+    # stay as they were.  wilcox.test's level is the one asked for once
+    # ties make it use the normal approximation.
+    X_t3 <- matrix(rt(R * n, df = 3), R)
+    X_rounded <- round(2 * Z) / 2
+    for (model in c("rounded", "t3")) {
+        X <- if (model == "rounded") X_rounded else X_t3
+        b <- intervals(X)
+        level <- lv
+        if (model == "rounded") {
+            tied <- X[seq_len(R_tied), , drop = FALSE]
+            b$HL <- t(apply(tied, 1L, function(x)
+                suppressWarnings(wilcox.test(x, conf.int = TRUE, conf.level = 1 - alpha))$conf.int))
+            level[["HL"]] <- 1 - alpha
+        }
+        for (est in names(b))
+            rows[[length(rows) + 1L]] <- data.frame(model = model, rate = 0, shift = NA_real_,
+                                                    n = n, interval = est,
+                                                    t(summarise(b[[est]], level[[est]])))
     }
     message(sprintf("n = %2d done (%.0f s)", n, proc.time()[["elapsed"]] - t0))
 }
@@ -134,7 +170,8 @@ header <- c(
     "# Coverage and median length of 95% intervals for the centre, made by",
     "# inst/scripts/interval-coverage.R",
     sprintf("# %d samples per n and cell (seed 3000 + n), R %s, ostiv %s, %s.",
-            R, getRversion(), packageVersion("ostiv"), format(Sys.Date())))
+            R, getRversion(), packageVersion("ostiv"), format(Sys.Date())),
+    sprintf("# Model rounded: HL from wilcox.test on the first %d samples of each n.", R_tied))
 writeLines(header, out)
 suppressWarnings(write.table(res, out, sep = ",", row.names = FALSE, append = TRUE))
 message("wrote ", out)

@@ -104,8 +104,9 @@ median_rows <- function(x) {  # as median(): the middle value or the mean of two
     xs <- sort_rows(x)
     if (ncol(x) %% 2L == 1L) xs[, h] else (xs[, h] + xs[, h + 1L]) / 2
 }
-# huberM(x)$mu with its defaults: k = 1.5, tol = 1e-6, from the median and
-# the MAD; a sample whose MAD is 0 keeps its median.
+# huberM(x, k)$mu with its defaults otherwise (tol = 1e-6, from the median
+# and the MAD; a sample whose MAD is 0 keeps its median): robustbase's
+# default k = 1.5, and k = 2 beside it.
 huberM_rows <- function(x, k = 1.5, tol = 1e-6) {
     mu <- median_rows(x)
     s <- 1.4826 * median_rows(abs(x - mu))
@@ -141,6 +142,8 @@ scaleTau2_rows <- function(x, c1 = 4.5, c2 = 3) {
 check_peers <- function(x, est) {
     i <- seq_len(min(nrow(x), 20L))
     stopifnot(identical(est$huberM[i], apply(x[i, , drop = FALSE], 1, function(v) huberM(v)$mu)),
+              identical(est[["huberM, k = 2"]][i],
+                        apply(x[i, , drop = FALSE], 1, function(v) huberM(v, k = 2)$mu)),
               identical(est$scaleTau2[i], apply(x[i, , drop = FALSE], 1, scaleTau2)))
 }
 estimate <- function(x) {
@@ -150,6 +153,7 @@ estimate <- function(x) {
         "med" = apply(x, 1, med),
         "robLoc" = ours_of$loc,
         "huberM" = huberM_rows(x),
+        "huberM, k = 2" = huberM_rows(x, k = 2),   # less robust, closer to the mean
         "sd" = sqrt(rowSums((x - rowMeans(x))^2) / (ncol(x) - 1)),
         "madn" = apply(x, 1, madn),
         "robScale" = ours_of$scale,
@@ -165,7 +169,8 @@ estimate <- function(x) {
 scale_names <- c("sd", "madn", "robScale",
                  if (has_finite_corr) c("madn, finite.corr", "robScale, finite.corr"),
                  "Qn", "scaleTau2")
-kinds <- list(location = c("mean", "med", "robLoc", "huberM"), scale = scale_names)
+kinds <- list(location = c("mean", "med", "robLoc", "huberM", "huberM, k = 2"),
+              scale = scale_names)
 targets <- c(location = 0, scale = 1)
 
 # The strata and their sizes in a block.

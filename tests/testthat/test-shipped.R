@@ -114,10 +114,15 @@ test_that("the scripts of robLocTest's table and of its coverage run from the in
     expect_setequal(unique(d$n), 3:10)
     expect_setequal(unique(d$interval), c("robLoc", "t", "HL", "sign"))
     expect_setequal(unique(d$rate), c(0, 0.01, 0.02, 0.05, 0.1, 0.2))
-    expect_false(anyDuplicated(d[c("rate", "shift", "n", "interval")]) > 0)
-    expect_true(all(d$coverage >= 0 & d$coverage <= 1 & d$width > 0))
+    expect_setequal(unique(d$model), c("normal", "rounded", "t3"))
+    expect_true(all(d$rate[d$model != "normal"] == 0))
+    expect_false(anyDuplicated(d[c("model", "rate", "shift", "n", "interval")]) > 0)
+    # on rounded data an interval can have length 0 (wilcox.test's, at n = 3)
+    expect_true(all(d$coverage >= 0 & d$coverage <= 1 & d$width >= 0))
+    expect_true(all(d$width[d$model != "rounded"] > 0))
     # the attained levels of the sign interval: the range at n = 3 to 5
-    expect_equal(d$level[d$interval == "sign" & d$rate == 0 & d$n <= 5], 1 - 2 / 2^(3:5))
+    expect_equal(d$level[d$model == "normal" & d$interval == "sign" & d$rate == 0 & d$n <= 5],
+                 1 - 2 / 2^(3:5))
 })
 
 test_that("the scripts of the two-sample table, its coverage and the rules on tied data run from the installed package", {
