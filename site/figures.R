@@ -58,7 +58,7 @@ overlaps_of <- function(d) {
 # arithmetic, from the text positions it returns).
 keys <- new.env()
 keys$now <- NULL
-invisible(trace("legend", print = FALSE, exit = quote({
+invisible(suppressMessages(trace("legend", print = FALSE, exit = quote({
     if (!is.null(keys$now) && plot) {
         right <- xt - x.intersp * xc
         left <- if (do.lines) right - seg.len * xchar else right - 0.5 * xchar
@@ -70,7 +70,7 @@ invisible(trace("legend", print = FALSE, exit = quote({
                           y0 = py(yt + 0.35 * yc), y1 = py(yt - 0.35 * yc))
         keys[[keys$now]] <- rbind(keys[[keys$now]], box)
     }
-})))
+}))))
 # Words that come closer to a key than half their font size, in the key's
 # height, other than the key's own text just right of it.
 on_keys <- function(d, k) {
