@@ -10,8 +10,9 @@ md_table <- function(d) {
       paste("|", paste(c(":---", rep("---:", ncol(d) - 1)), collapse = " | "), "|"),
       apply(d, 1, function(row) paste("|", paste(row, collapse = " | "), "|")))
 }
-# Numbers to three significant digits.
-f3 <- function(x) formatC(x, digits = 3, format = "fg", flag = "#")
+# Numbers to three significant digits, trailing zeros kept (2.30); one of
+# three digits or more has no point after it (4384, not "4384.").
+f3 <- function(x) sub("\\.$", "", formatC(x, digits = 3, format = "fg", flag = "#"))
 # Count with thousands separated: 10,000.
 count <- function(x) format(x, big.mark = ",", scientific = FALSE)
 
@@ -223,28 +224,15 @@ groups_section <- function() {
 
 ## The plot ------------------------------------------------------------------
 
-png(file.path(top, "bench", "per-call.png"), width = 1000, height = 800, res = 110)
-op <- par(mfrow = c(2, 2), mar = c(4, 4.2, 2.5, 1), las = 1)
-cols <- c("#D55E00", "#0072B2", "#009E73", "#CC79A7")
-for (section in sections) {
-    s <- r[r$section == section & !is.na(r$seconds), ]
-    funs <- unique(s$fun)
-    plot(range(s$n), range(s$seconds * 1e6), log = "xy", type = "n", axes = FALSE,
-         xlab = "n (sample size)", ylab = "µs per call (median)", main = section)
-    axis(1, at = c(5, 10, 30, 1000, 1e5), labels = c("5", "10", "30", "1000", "1e5"))
-    axis(2, at = 10^(-2:6), labels = format(10^(-2:6), scientific = FALSE, drop0trailing = TRUE))
-    box()
-    grid(equilogs = FALSE)
-    for (i in seq_along(funs)) {
-        f <- s[s$fun == funs[i], ]
-        lines(f$n, f$seconds * 1e6, type = "b", pch = c(19, 17, 15, 18)[i],
-              col = cols[i], lwd = if (i == 1) 2.5 else 1.5)
-    }
-    legend("topleft", legend = funs, col = cols[seq_along(funs)], lwd = 2, bty = "n",
-           pch = c(19, 17, 15, 18)[seq_along(funs)],
-           cex = 0.85)
-}
-par(op)
+# Drawn by bench/per-call-plot.R from the figures it shows, which go
+# beside it as bench/per-call.csv: the figure can be drawn again, and its
+# text measured, without a benchmark run.
+source(file.path(top, "bench", "per-call-plot.R"))
+plotted <- r[!is.na(r$seconds), c("section", "fun", "n", "seconds")]
+write.csv(plotted, file.path(top, "bench", "per-call.csv"), row.names = FALSE)
+png(file.path(top, "bench", "per-call.png"), width = per_call_width, height = per_call_height,
+    units = "in", res = 192, pointsize = per_call_pointsize)
+per_call_plot(plotted, sections)
 invisible(dev.off())
 
 ## BENCHMARKS.md -------------------------------------------------------------

@@ -46,13 +46,6 @@ adm(x, center, constant = sqrt(pi / 2), na.rm = FALSE)
   estimate is worked out in days, in seconds or in the units of \code{x},
   and converted to those units.
 }
-\references{
-  Huber, P. J. and Ronchetti, E. M. (2009).
-  \emph{Robust Statistics}, 2nd edition.  Wiley.
-}
-\seealso{
-  \code{\link{madn}}, \code{\link{robScale}}.
-}
 \section{Matrices and groups}{
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
@@ -61,6 +54,13 @@ adm(x, center, constant = sqrt(pi / 2), na.rm = FALSE)
   article on groups, \code{vignette("many-groups", package = "ostiv")},
   shows these and the other idioms for thousands of groups, on one core or
   on many.
+}
+\references{
+  Huber, P. J. and Ronchetti, E. M. (2009).
+  \emph{Robust Statistics}, 2nd edition.  Wiley.
+}
+\seealso{
+  \code{\link{madn}}, \code{\link{robScale}}.
 }
 \examples{
 adm(c(1, 2, 3, 4), center = 2.5, constant = 1)   # 1

@@ -60,6 +60,15 @@ madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
   estimate is worked out in days, in seconds or in the units of \code{x},
   and converted to those units.
 }
+\section{Matrices and groups}{
+  A matrix, or any array, is one sample: its dimensions are dropped and all
+  its values are pooled into one estimate, as \code{\link[stats]{median}}
+  does.  For one estimate per column use \code{apply(m, 2, madn)}; for one
+  per group, \code{vapply(split(x, g), madn, numeric(1))}.  The guide's
+  article on groups, \code{vignette("many-groups", package = "ostiv")},
+  shows these and the other idioms for thousands of groups, on one core or
+  on many.
+}
 \references{
   Hampel, F. R. (1974).
   The influence curve and its role in robust estimation.
@@ -72,15 +81,6 @@ madn(x, center, constant = 1.4826, na.rm = FALSE, finite.corr = FALSE)
 \seealso{
   \code{\link[stats]{mad}}; \code{\link{adm}}, a more efficient but less
   robust scale; \code{\link{robScale}}.
-}
-\section{Matrices and groups}{
-  A matrix, or any array, is one sample: its dimensions are dropped and all
-  its values are pooled into one estimate, as \code{\link[stats]{median}}
-  does.  For one estimate per column use \code{apply(m, 2, madn)}; for one
-  per group, \code{vapply(split(x, g), madn, numeric(1))}.  The guide's
-  article on groups, \code{vignette("many-groups", package = "ostiv")},
-  shows these and the other idioms for thousands of groups, on one core or
-  on many.
 }
 \examples{
 madn(c(1, 2, 3, 4, 100))                       # 1.4826: 100 counts as one value

@@ -38,10 +38,6 @@ med(x, na.rm = FALSE)
   \code{\link[stats]{median}} returns it: \code{med(as.Date("2026-01-01") +
   c(0, 3, 7, 8, 30))} is the \code{Date} \code{"2026-01-08"}.
 }
-\seealso{
-  \code{\link[stats]{median}}, which gives the same values at a higher cost
-  per call; \code{\link{madn}}, \code{\link{robLoc}}.
-}
 \section{Matrices and groups}{
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
@@ -50,6 +46,10 @@ med(x, na.rm = FALSE)
   article on groups, \code{vignette("many-groups", package = "ostiv")},
   shows these and the other idioms for thousands of groups, on one core or
   on many.
+}
+\seealso{
+  \code{\link[stats]{median}}, which gives the same values at a higher cost
+  per call; \code{\link{madn}}, \code{\link{robLoc}}.
 }
 \examples{
 med(c(3, 1, 2))           # 2

@@ -119,18 +119,6 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   \code{x}, as \code{\link[stats]{median}} returns the median.  The
   estimate is worked out in days, in seconds or in the units of \code{x}.
 }
-\references{
-  Rousseeuw, P. J. and Verboven, S. (2002).
-  Robust estimation in very small samples.
-  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741\enc{–}{--}758.
-
-  Huber, P. J. and Ronchetti, E. M. (2009).
-  \emph{Robust Statistics}, 2nd edition.  Wiley.
-}
-\seealso{
-  \code{\link{robScale}} for the scale; \code{\link{med}},
-  \code{\link{madn}}.
-}
 \section{Matrices and groups}{
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
@@ -143,6 +131,18 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   "ostiv")}, shows this and the other idioms for thousands of groups, on
   one core or on many; \code{vignette("which-estimator", package =
   "ostiv")} compares the estimators on 3 to 10 values.
+}
+\references{
+  Rousseeuw, P. J. and Verboven, S. (2002).
+  Robust estimation in very small samples.
+  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741\enc{–}{--}758.
+
+  Huber, P. J. and Ronchetti, E. M. (2009).
+  \emph{Robust Statistics}, 2nd edition.  Wiley.
+}
+\seealso{
+  \code{\link{robScale}} for the scale; \code{\link{med}},
+  \code{\link{madn}}.
 }
 \examples{
 x <- c(1, 2, 5)

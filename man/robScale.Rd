@@ -157,18 +157,6 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   whose scales are always in seconds for a POSIXct, or convert each
   estimate, \code{as.numeric(robScale(x), units = "secs")}.
 }
-\references{
-  Rousseeuw, P. J. and Verboven, S. (2002).
-  Robust estimation in very small samples.
-  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741\enc{–}{--}758.
-
-  Huber, P. J. and Ronchetti, E. M. (2009).
-  \emph{Robust Statistics}, 2nd edition.  Wiley.
-}
-\seealso{
-  \code{\link{robLoc}} for the location; \code{\link{madn}},
-  \code{\link{adm}}.
-}
 \section{Matrices and groups}{
   A matrix, or any array, is one sample: its dimensions are dropped and all
   its values are pooled into one estimate, as \code{\link[stats]{median}}
@@ -181,6 +169,18 @@ robScale(x, loc = NULL, na.rm = FALSE, maxit = 80L,
   "ostiv")}, shows this and the other idioms for thousands of groups, on
   one core or on many; \code{vignette("which-estimator", package =
   "ostiv")} compares the estimators on 3 to 10 values.
+}
+\references{
+  Rousseeuw, P. J. and Verboven, S. (2002).
+  Robust estimation in very small samples.
+  \emph{Computational Statistics & Data Analysis}, \bold{40}, 741\enc{–}{--}758.
+
+  Huber, P. J. and Ronchetti, E. M. (2009).
+  \emph{Robust Statistics}, 2nd edition.  Wiley.
+}
+\seealso{
+  \code{\link{robLoc}} for the location; \code{\link{madn}},
+  \code{\link{adm}}.
 }
 \examples{
 x <- c(1, 2, 5)

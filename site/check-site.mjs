@@ -9,11 +9,20 @@
 // menu that does not open or fit on the phone, a 404 page that does not
 // load its styles or links at a nested address, a search for a word of a
 // long section that does not open a page holding it, and a search without
-// results that leaves the page.  Saves a full-page screenshot of every page
-// at both widths (SHOTS_DIR/desktop, SHOTS_DIR/phone) for a person to look
-// at.
+// results that leaves the page.  And on what a phone or a laptop shows
+// badly: a number in a table's cell or a help topic (?robScale) broken
+// across lines at 390 px, a number with a point after its digits; a figure
+// whose smallest text is under 9 CSS px at 390 px, or whose text overlaps
+// other text or a legend's key or is cut (FIGURES_JSON, from
+// site/figures.R); a caption cut at its box's
+// edge; an article's table that scrolls at 1280 px; menu bar text under
+// 4.5:1 contrast; a help page with a section after See also; a search that
+// offers a section twice, whose suggestions leave the window at 1024 to
+// 1440 px, or that opens a section without the word in view; "No results
+// found" styled as a link.  Saves a full-page screenshot of every page at
+// both widths (SHOTS_DIR/desktop, SHOTS_DIR/phone) for a person to look at.
 //
-//   node site/check-site.mjs DOCS_DIR SHOTS_DIR
+//   node site/check-site.mjs DOCS_DIR SHOTS_DIR FIGURES_JSON
 //
 // The site is served from DOCS_DIR on 127.0.0.1, on a free port the system
 // picks, under /ostiv/ rather than at the server's root, as a static host
@@ -30,11 +39,15 @@ import fs from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
-const [docsArg, shotsArg] = process.argv.slice(2);
-if (!docsArg || !shotsArg) {
-  console.error("usage: node site/check-site.mjs DOCS_DIR SHOTS_DIR");
+const [docsArg, shotsArg, figuresArg] = process.argv.slice(2);
+if (!docsArg || !shotsArg || !figuresArg) {
+  console.error("usage: node site/check-site.mjs DOCS_DIR SHOTS_DIR FIGURES_JSON");
   process.exit(2);
 }
+// What site/figures.R measured of each figure the package draws: its
+// width in inches, its smallest text in points, the words that overlap and
+// those cut at its edge.
+const figures = JSON.parse(fs.readFileSync(figuresArg, "utf8"));
 const docs = path.resolve(docsArg);
 const shots = path.resolve(shotsArg);
 fs.mkdirSync(shots, { recursive: true });
@@ -115,8 +128,9 @@ const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
   // Chromium refuses to start as root with its sandbox on, and the check
-  // runs as root (CI does); it only opens this site's own pages.
-  args: ["--no-sandbox", "--disable-dev-shm-usage"],
+  // may run as root (CI does); it only opens this site's own pages.  As
+  // any other user the sandbox stays on.
+  args: [...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []), "--disable-dev-shm-usage"],
 });
 const desktop = { width: 1280, height: 900 };
 const phone = { width: 390, height: 844 };
@@ -178,6 +192,77 @@ const shotOf = (kind, p) => path.join(shots, kind, p.replace(/^\//, "").replace(
 fs.mkdirSync(path.join(shots, "desktop"), { recursive: true });
 fs.mkdirSync(path.join(shots, "phone"), { recursive: true });
 const helpPage = (p) => /^\/reference\/(?!index\.html$)[^/]+\.html$/.test(p);
+
+// The figure an image shows, as site/figures.R names it, or null for an
+// image the package does not draw: a vignette's ARTICLE_files/figure-html/
+// LABEL-i.png is ARTICLE/LABEL-i, bench/per-call.png is bench/per-call, and
+// the README's man/figures/README-LABEL.png (reference/figures/ on the
+// site) is the first figure of that chunk of a vignette, copied
+// (tools/guide).
+function figureOf(src) {
+  const file = new URL(src).pathname;
+  let m = file.match(/\/([^/]+)_files\/figure-html\/([^/]+)\.png$/);
+  if (m) return `${m[1]}/${m[2]}`;
+  if (/\/bench\/per-call\.png$/.test(file)) return "bench/per-call";
+  m = file.match(/\/(?:man|reference)\/figures\/README-([^/]+)\.png$/);
+  if (m) return Object.keys(figures).find((k) => k.endsWith(`/${m[1]}-1`)) || `README-${m[1]}`;
+  return null;
+}
+// The smallest text a reader sees on a figure, in CSS px: its points over
+// 72 give inches of the figure, shown at the image's width over the
+// figure's.  Below 9 px it cannot be read.
+const minTextPx = 9;
+const figureText = (fig, shownWidth) => fig.min_pt / 72 * shownWidth / fig.width_in;
+// Figures of the page as shown: their measure, the width shown.
+const shownFigures = (pg) => pg.evaluate(() => [...document.querySelectorAll("main img")]
+  .map((img) => ({ src: img.src, width: img.getBoundingClientRect().width })));
+const figureProblems = new Set();
+
+// Captions cut at the edge of a box that scrolls or hides what overflows:
+// each caption's box must lie inside every such box around it, and hold
+// its text.
+const cutCaptions = (pg) => pg.evaluate(() => {
+  const cut = [];
+  for (const c of document.querySelectorAll("main caption, main .caption, main figcaption")) {
+    const r = c.getBoundingClientRect();
+    if (r.width === 0) continue;
+    let clipped = c.scrollWidth > c.clientWidth + 1;
+    for (let a = c.parentElement; a && a !== document.body && !clipped; a = a.parentElement) {
+      if (getComputedStyle(a).overflowX === "visible") continue;
+      const b = a.getBoundingClientRect();
+      if (r.left < b.left - 1 || r.right > b.right + 1) clipped = true;
+    }
+    if (clipped) cut.push(c.textContent.replace(/\s+/g, " ").trim().slice(0, 60));
+  }
+  return cut;
+});
+
+// Text of the menu bar against its background: WCAG's contrast of at
+// least 4.5:1 for text of its size.
+const lowContrast = (pg) => pg.evaluate(() => {
+  const rgb = (c) => (c.match(/[\d.]+/g) || []).map(Number);
+  const lum = ([r, g, b]) => {
+    const f = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const background = (e) => {
+    for (; e; e = e.parentElement) {
+      const c = rgb(getComputedStyle(e).backgroundColor);
+      if (c.length === 3 || (c.length === 4 && c[3] > 0)) return c.slice(0, 3);
+    }
+    return [255, 255, 255];
+  };
+  const low = [];
+  for (const e of document.querySelectorAll(".navbar *")) {
+    const own = [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+    const r = e.getBoundingClientRect();
+    if (!own || r.width === 0 || getComputedStyle(e).visibility === "hidden") continue;
+    const a = lum(rgb(getComputedStyle(e).color)), b = lum(background(e));
+    const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    if (ratio < 4.5) low.push(`"${e.textContent.trim().slice(0, 30)}" ${ratio.toFixed(2)}:1`);
+  }
+  return low;
+});
 
 const ids = new Map();    // page path -> ids of its elements (and a[name])
 const links = [];         // [from page, absolute URL]
@@ -243,6 +328,38 @@ for (const p of pages) {
       return { ok: r.ok, type: r.headers.get("content-type") || "" };
     }, seen.icon);
     if (!icon.ok || !/^image\//.test(icon.type)) problem(p, `icon does not load: ${seen.icon}`);
+  }
+  // Figures: each of the package's is measured, and none has text that
+  // overlaps other text.
+  for (const f of await shownFigures(page)) {
+    const name = figureOf(f.src);
+    if (!name) continue;
+    if (!figures[name]) problem(p, `figure ${name}: site/figures.R did not measure its text`);
+    else {
+      const found = [...new Set(figures[name].overlaps)].map((o) => `text overlaps: ${o}`)
+        .concat([...new Set(figures[name].cut || [])].map((w) => `text cut at its edge: "${w}"`));
+      for (const f of found) {
+        const what = `figure ${name}: ${f}`;
+        if (!figureProblems.has(what)) { figureProblems.add(what); problem(p, what); }
+      }
+    }
+  }
+  for (const c of await cutCaptions(page)) problem(p, `caption cut at its box's edge: "${c}..."`);
+  for (const c of await lowContrast(page)) problem(p, `menu bar text of low contrast: ${c}`);
+  // An article's tables fit its column on a desktop, rather than hide a
+  // column behind a scroll bar.
+  if (/^\/articles\/(?!index\.html$)/.test(p)) {
+    const hidden = await page.evaluate(() => [...document.querySelectorAll("main table")]
+      .filter((t) => t.scrollWidth > t.clientWidth + 1)
+      .map((t) => `${(t.querySelector("caption") || t.querySelector("th") || t).textContent.trim().slice(0, 50)} (${t.scrollWidth} px in ${t.clientWidth})`));
+    for (const t of hidden) problem(p, `table scrolls at ${desktop.width} px: ${t}`);
+  }
+  // A help page ends with See also, then Examples: no section after them.
+  if (helpPage(p)) {
+    const order = await page.evaluate(() => [...document.querySelectorAll("main h2")].map((h) => h.id));
+    const at = order.indexOf("see-also");
+    const after = at < 0 ? [] : order.slice(at + 1).filter((id) => id !== "ref-examples");
+    if (after.length) problem(p, `section after "See also": ${after.join(", ")}`);
   }
   await page.screenshot({ path: shotOf("desktop", p), fullPage: true });
 }
@@ -366,6 +483,41 @@ for (const p of searchFrom) {
   }
 }
 
+// Each section is one result, however many of its pieces match: for words
+// that many pieces hold, no page and section is offered twice.
+const manyPieces = ["Slurm", "future", "robScale"];
+for (const word of manyPieces) {
+  current = `search for "${word}"`;
+  const found = await suggest("/index.html", word);
+  if (!found) { problem(current, "no results"); continue; }
+  const count = new Map();
+  for (const s of found) count.set(`${s.path}#${s.id}`, (count.get(`${s.path}#${s.id}`) || 0) + 1);
+  const repeated = [...count].filter(([, n]) => n > 1);
+  if (repeated.length) {
+    problem(current, `${found.length - count.size} of ${found.length} results repeat a section: ` +
+            repeated.map(([k, n]) => `${k} (${n} times)`).join(", "));
+  }
+}
+
+// The suggestions lie inside the window, from a small laptop to a wide
+// screen, and no title is cut at their box's edge.
+for (const width of [1024, 1280, 1440]) {
+  current = `search at ${width} px`;
+  await page.setViewportSize({ width, height: 900 });
+  if (!(await suggest("/index.html", "Slurm"))) { problem(current, "no results"); continue; }
+  const box = await page.evaluate(() => {
+    const menu = document.querySelector(".aa-dropdown-menu");
+    const r = menu.getBoundingClientRect();
+    return { left: r.left, right: r.right, window: document.documentElement.clientWidth,
+             cut: [...menu.querySelectorAll(".aa-suggestion")].filter((e) => e.scrollWidth > e.clientWidth + 1).length };
+  });
+  if (box.left < 0 || box.right > box.window + 0.5) {
+    problem(current, `the suggestions run from ${Math.round(box.left)} to ${Math.round(box.right)} px, outside the window's ${box.window}`);
+  }
+  if (box.cut) problem(current, `${box.cut} suggestions cut at the box's edge`);
+}
+await page.setViewportSize(desktop);
+
 // A search that finds nothing says so, and choosing that line, with the
 // mouse or with Enter, leaves the reader where they are.
 for (const p of ["/index.html", "/reference/robScale.html"]) {
@@ -377,6 +529,21 @@ for (const p of ["/index.html", "/reference/robScale.html"]) {
     if (!found || found.length !== 1 || !/no results/i.test(shown || "")) {
       problem(current, `a search for "${query}" does not say "No results found" (${shown})`);
       continue;
+    }
+    // Said in plain text: not in the colour of a link, nor with a link's
+    // pointer.
+    const look = await page.evaluate(() => {
+      const probe = document.createElement("a");
+      probe.href = "#";
+      document.querySelector("main").appendChild(probe);
+      const link = getComputedStyle(probe).color;
+      probe.remove();
+      const s = document.querySelector(".aa-suggestion");
+      return { pointer: getComputedStyle(s).cursor === "pointer",
+               linkColoured: [s, ...s.querySelectorAll("*")].some((e) => e.textContent.trim() && getComputedStyle(e).color === link) };
+    });
+    if (how === "click" && (look.pointer || look.linkColoured)) {
+      problem(current, `"No results found" looks like a link (${[look.pointer && "pointer", look.linkColoured && "link colour"].filter(Boolean).join(", ")})`);
     }
     const before = page.url();
     if (how === "click") await page.locator(".aa-suggestion").first().click();
@@ -449,7 +616,19 @@ for (const q of queries) {
   }, [landed.hash, q.word]);
   if (landed.path !== q.page || landed.hash !== q.id || !holds.page || !holds.section) {
     problem(current, `the result opens ${landed.path}#${landed.hash}, which does not hold the word there`);
+    continue;
   }
+  // The word is marked and in view on landing, not a screen or more below
+  // the section's heading.
+  await page.waitForTimeout(1000);
+  const seen = await page.evaluate(([id, word]) => {
+    const sec = document.getElementById(id).closest("div.section, section") || document.getElementById(id);
+    const marks = [...sec.querySelectorAll("mark")].filter((m) => m.textContent.toLowerCase().includes(word));
+    const inView = marks.some((m) => { const r = m.getBoundingClientRect(); return r.top >= 0 && r.bottom <= window.innerHeight; });
+    return { marks: marks.length, inView, top: marks.length ? Math.round(marks[0].getBoundingClientRect().top) : null };
+  }, [landed.hash, q.word]);
+  if (!seen.marks) problem(current, "the word is not marked in its section on landing");
+  else if (!seen.inView) problem(current, `the word is not in view on landing (first mark at ${seen.top} px, window ${desktop.height} px)`);
 }
 
 // The 404 page, as a host serves it for an address that is not there, at
@@ -508,6 +687,67 @@ for (const p of pages) {
   if (fit.width > phone.width) problem(current, `page ${fit.width} px wide (${fit.wide.join(", ")})`);
   for (const e of fit.equations) {
     if (!e.scrolls || e.right > phone.width + 0.5) problem(current, `displayed equation runs off the screen: ${e.text}`);
+  }
+  // A number, in a table's cell, and a help topic named in the text
+  // (?robScale) lie on one line: the line may break around them, never
+  // inside.  A number in a table has no point after its digits (4384.).
+  const broken = await small.evaluate(() => {
+    const found = [];
+    const lines = (range) => new Set([...range.getClientRects()].filter((r) => r.width > 0)
+      .map((r) => Math.round(r.top / 4))).size;
+    const scan = (root, pattern, what) => {
+      const walk = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+        if (n.parentElement.closest("pre, script, .katex")) continue;
+        for (const m of n.textContent.matchAll(pattern)) {
+          const range = document.createRange();
+          range.setStart(n, m.index);
+          range.setEnd(n, m.index + m[0].length);
+          if (lines(range) > 1) found.push(`${what} "${m[0]}"`);
+        }
+      }
+    };
+    const number = /(?:\b[A-Za-z]\w{0,2} ?[=<>\u2264\u2265] ?)?[\u2212+-]?\d(?:[\d,.]*\d)?%?/g;
+    for (const cell of document.querySelectorAll("main td, main th")) scan(cell, number, "number");
+    const main = document.querySelector("main");
+    if (main) {
+      // A topic's text may be split over elements (<span>?robScale</span>):
+      // the text of main, then each match mapped back to its nodes.
+      const walk = document.createTreeWalker(main, NodeFilter.SHOW_TEXT);
+      const nodes = [];
+      let text = "";
+      for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+        if (n.parentElement.closest("pre, script, .katex")) continue;
+        nodes.push([n, text.length]);
+        text += n.textContent;
+      }
+      const at = (i) => { let k = nodes.length - 1; while (k > 0 && nodes[k][1] > i) k--; return [nodes[k][0], i - nodes[k][1]]; };
+      for (const m of text.matchAll(/(?<![\w\/?=&.])\?[A-Za-z][\w.]*\w/g)) {
+        const range = document.createRange();
+        range.setStart(...at(m.index));
+        range.setEnd(...at(m.index + m[0].length - 1));
+        range.setEnd(range.endContainer, range.endOffset + 1);
+        if (lines(range) > 1) found.push(`topic "${m[0]}"`);
+      }
+    }
+    const trailing = [...document.querySelectorAll("main td")].map((c) => c.textContent.trim())
+      .filter((t) => /^\d[\d,]*\.$/.test(t));
+    return { found, trailing };
+  });
+  if (broken.found.length) {
+    problem(current, `${broken.found.length} breaks inside a number or topic: ${[...new Set(broken.found)].slice(0, 8).join(", ")}`);
+  }
+  if (broken.trailing.length) problem(current, `numbers with a point after their digits: ${[...new Set(broken.trailing)].slice(0, 5).join(", ")}`);
+  for (const c of await cutCaptions(small)) problem(current, `caption cut at its box's edge: "${c}..."`);
+  for (const f of await shownFigures(small)) {
+    const name = figureOf(f.src);
+    const fig = name && figures[name];
+    if (!fig || !fig.min_pt || f.width === 0) continue;
+    const px = figureText(fig, f.width);
+    if (px < minTextPx) {
+      problem(current, `figure ${name}: its smallest text ("${fig.smallest}", ${fig.min_pt.toFixed(1)} pt of ${fig.width_in.toFixed(2)} in) ` +
+              `is ${px.toFixed(1)} px shown ${Math.round(f.width)} px wide, under ${minTextPx}`);
+    }
   }
   await small.screenshot({ path: shotOf("phone", p), fullPage: true });
   // The menu: the toggler opens it, every entry is on the screen.

@@ -9,9 +9,16 @@
 if (!l10n_info()[["UTF-8"]])
     for (utf8 in c("C.UTF-8", "C.utf8", "en_US.UTF-8"))
         if (nzchar(suppressWarnings(Sys.setlocale("LC_CTYPE", utf8)))) break
-knitr::opts_chunk$set(collapse = TRUE, comment = "#>", fig.width = 7,
-                      fig.height = 4.2, dpi = 96, out.width = "100%",
-                      fig.show = "hold")
+# Figures are drawn 5 inches wide and shown at their own size, 480 px at
+# 96 dpi, or at the column's width where that is less: 366 px on a phone of
+# 390.  Their text is then 366 / 480 of its size at the least, and text of
+# fig_cex = 0.8 of 12 points (9.6 pt, 12.8 px at full size) still 9.8 px
+# there: each figure sets par(cex = fig_cex) after its layout, which would
+# shrink the text of three panels or more to two thirds.  make check-site
+# measures the text of every figure as drawn (site/figures.R).
+knitr::opts_chunk$set(collapse = TRUE, comment = "#>", fig.width = 5,
+                      fig.height = 3.6, dpi = 96, fig.show = "hold")
+fig_cex <- 0.8
 library(ostiv)
 has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
 # Figures measured by the package's own scripts, shipped with it:
