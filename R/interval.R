@@ -111,28 +111,24 @@ interval_estimates <- function(y, n, call) {
           else split.default(y, structure(rep.int(seq_len(G), n), levels = character(G),
                                           class = "factor"))
     samples <- prepared_samples(xs)
-    l <- location_estimates(samples, NULL, 80L, default_tol, call, check = FALSE)
+    l <- location_estimates(samples, NULL, maxit_default, default_tol, call, check = FALSE)
     list(loc = l$loc, se = interval_se(y, n, l$loc, samples$mu, samples$d),
          certified = all(l$certified))
 }
 
 # robLoc and its standard error for one sample of n >= 1 values: the
-# estimate as robLoc works it out with its defaults (its common case inline,
+# estimate as robLoc works it out with its defaults (one_sample_location,
 # the rest through location_estimates), the standard error by the
 # arithmetic of interval_se on one group.
 interval_one <- function(x, n, call) {
     m <- .Call(C_median_c, x)
     d <- .Call(C_mad_c, x, m, 1)
     s <- d * mad_constant
-    if (location_common(n, s, 80L)) {
-        loc <- common_location(x, m, s, 80L, default_tol)
-        certified <- TRUE
-    } else {
-        r <- location_estimates(prepared_samples(list(x)), NULL, 80L, default_tol,
-                                call, check = FALSE)
-        loc <- r$loc
-        certified <- r$certified
-    }
+    r <- one_sample_location(x, m, s, maxit_default, default_tol, FALSE)
+    if (is.null(r)) r <- location_estimates(prepared_samples(list(x)), NULL, maxit_default,
+                                            default_tol, call, check = FALSE)
+    loc <- r$loc
+    certified <- r$certified
     se <- if (n < 3L) NA_real_
           else if (!is.finite(loc)) 0
           else if (n == 3L) {
@@ -262,7 +258,7 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
     tied <- FALSE
     if (n) {
         r <- interval_one(x, n, call)
-        if (!r$certified) warn_maxit("robLocTest", 80L, call)
+        if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
         loc <- r$loc
         se <- r$se
         tied <- r$tied

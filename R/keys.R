@@ -31,7 +31,7 @@ whole_codes <- function(key) {
     if (anyNA(key) && any(is.nan(key))) return(NULL)
     if (lo > hi) return(key)
     if (!(lo > -1e15 && hi < 1e15)) return(NULL)
-    if (lo >= -2147483647 && hi <= 2147483647) {
+    if (lo >= -int_max && hi <= int_max) {
         codes <- as.integer(key)
         return(if (all(codes == key, na.rm = TRUE)) codes)
     }

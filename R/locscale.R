@@ -90,14 +90,14 @@ mask_has_column <- function(env, nm) {
 # Every other sample gives NULL, and goes to the default method.
 plain_sample_frame <- function(x) {
     n <- length(x)
-    if (n < m_least_n || n > 2147483647 || anyNA(x)) return(NULL)
+    if (n < m_least_n || n > int_max || anyNA(x)) return(NULL)
     if (!is.double(x)) x <- as.double(x)
     mu <- .Call(C_median_c, x)
     s <- .Call(C_mad_c, x, mu, 1) * mad_constant
     if (!moderate(s) || 2 * sum(x == mu) == n) return(NULL)
     # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
-    loc <- common_location(x, mu, s, 80L, default_tol)
-    sc <- solve_scales(list(x), mu, s, n, 80L, default_tol)
+    loc <- one_sample_location(x, mu, s, maxit_default, default_tol, FALSE)$loc
+    sc <- solve_scales(list(x), mu, s, n, maxit_default, default_tol)
     if (!sc$certified) return(NULL)
     out <- list(n = as.integer(n), loc = loc, scale = sc$scale)
     attr(out, "row.names") <- c(NA_integer_, -1L)
@@ -190,29 +190,18 @@ grouped_estimates <- function(y, lens, settings, call) {
 # The estimates of one sample x (bare doubles without NA): what
 # block_estimates gives a block of this one group, to the bit, at the cost
 # of robLoc and robScale sharing the median and the MAD.  The location's
-# common case is settled inline, as robLoc settles it.
+# common case is robLoc's (one_sample_location).
 sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
     n <- length(x)
     if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
     samples <- prepared_samples(list(x))
     mu <- samples$mu
     s <- samples$d * mad_constant
-    short <- FALSE
-    if (location_common(n, s, maxit)) {
-        loc <- common_location(x, mu, s, maxit, tol)
-        if (check && !loc_pass_checks(x, loc, s, tol)) {
-            l <- location_search(x, loc, s, maxit, tol)
-            loc <- l$loc
-            short <- !l$certified
-        }
-    } else {
-        l <- location_estimates(samples, NULL, maxit, tol, call, check)
-        loc <- l$loc
-        short <- !l$certified
-    }
+    l <- one_sample_location(x, mu, s, maxit, tol, check)
+    if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, check)
     sc <- scale_estimates(samples, FALSE, maxit, tol, call)
-    list(loc = loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
-         short = short || !sc$certified)
+    list(loc = l$loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
+         short = !l$certified || !sc$certified)
 }
 
 # The user's call, for conditions.  A method of frame n that the generic

@@ -16,7 +16,9 @@
 # - every other sample is solved, all at once, by the engine of R/solve.R,
 #   from the MAD.
 
-# The c of rho(u) = tanh(u / (2c))^2, as the native routine has it.
+# The c of rho(u) = tanh(u / (2c))^2: the C of src/estimators/roblocscale.cpp,
+# to the bit, so that accurate_rho solves the equation the native passes
+# iterate on; the tests read it back from a pass.
 rho_c <- 0.37394112142347236
 
 # One native pass multiplies the scale S by a factor v(S); log(v) falls with

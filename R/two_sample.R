@@ -160,7 +160,7 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
 side_estimate <- function(x, n, call) {
     if (!n) return(list(loc = NA_real_, se = NA_real_, tied = FALSE))
     r <- interval_one(x, n, call)
-    if (!r$certified) warn_maxit("robLocTest", 80L, call)
+    if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
     if (n >= 3L && is.na(r$se) && !is.na(r$loc)) warn_all_equal(call)
     r
 }

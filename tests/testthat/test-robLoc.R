@@ -1,17 +1,33 @@
-test_that("robLoc starts at the median with the MAD as scale and a relative tolerance", {
-    # The native iteration stops at a quarter of tol times the scale, and
-    # never below what a step can still change in the median; of maxit
-    # passes it has maxit - 1, and one more checks where it ended.
-    step_tol <- function(tol, s, m) tol * s * 0.25 + 2^-51 * abs(m)
+test_that("robLoc's inline common case is one_sample_location, to the bit", {
+    # robLoc writes the common case out for speed; robLocScale's one sample
+    # and robLocTest take it from one_sample_location.  On a table of
+    # samples, with maxit and tol left and given (maxit 2 and 3 stopping
+    # short on some), all must agree, warnings included.
     set.seed(20261219)
-    for (n in c(4:12, 25)) {
-        x <- rnorm(n, 5, 2)
+    samples <- c(lapply(c(4:12, 25), function(n) rnorm(n, 5, 2)),
+                 list(c(2, 2, 3, 9), c(1, 2, 3, 1e6), c(-3, 0, 0, 1, 40),
+                      rnorm(8) * 2^850, rnorm(8) * 2^-850, 1e15 + rnorm(10)),
+                 head(hard_samples(20261220), 6))
+    settings <- list(list(), list(maxit = 80), list(maxit = 3), list(maxit = 2),
+                     list(tol = 1e-3), list(maxit = 40, tol = 1e-12))
+    for (x in samples) for (a in settings) {
+        label <- paste(deparse(a), "on", paste(signif(x, 4), collapse = " "))
         m <- median(x)
-        s <- mad(x)
-        expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 79L, step_tol(tol_default, s, m)))
-        expect_identical(robLoc(x, scale = s), robLoc(x))
-        expect_identical(robLoc(x, scale = 0.5, maxit = 80, tol = 1e-3),
-                         .Call(C_robLoc_c, x, m, 0.5, 79L, step_tol(1e-3, 0.5, m)))
+        s <- .Call(C_mad_c, x, m, 1) * mad_constant
+        r <- one_sample_location(x, m, s, if (is.null(a$maxit)) 80L else as.integer(a$maxit),
+                                 if (is.null(a$tol)) tol_default else a$tol, !is.null(a$maxit))
+        expect_false(is.null(r), label = label)
+        w <- NULL
+        est <- withCallingHandlers(do.call(robLoc, c(list(x), a)),
+                                   warning = function(e) { w <<- e; invokeRestart("muffleWarning") })
+        expect_identical(est, r$loc, label = label)
+        expect_identical(is.null(w), r$certified, label = label)
+        expect_identical(suppressWarnings(do.call(robLocScale, c(list(x), a)))$loc, est,
+                         label = label)
+        if (!length(a)) {
+            expect_identical(robLocTest(x)$estimate[[1L]], est, label = label)
+            expect_identical(robLoc(x, scale = s), est, label = label)
+        }
     }
 })
 
