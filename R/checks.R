@@ -96,10 +96,9 @@ check_na_action <- function(na.action, env, call) {
 
 # by = NULL, given: name the expression, and the likely slip.
 fail_null_by <- function(e, call) {
-    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
-    why <- if (is.call(e) && (identical(e[[1L]], as.name("$")) || identical(e[[1L]], as.name("[["))))
-        sprintf("; %s is NULL where no column or element has that name: is it misspelt?", text)
-    else if (identical(e, quote(NULL)))
+    text <- expression_text(e)
+    why <- null_element_hint(e, text)
+    if (is.null(why)) why <- if (identical(e, quote(NULL)))
         "; leave 'by' out for one sample"
     else sprintf("; %s is NULL", text)
     fail(paste0("'by' must hold grouping keys, not NULL", why), call)

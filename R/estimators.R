@@ -86,8 +86,7 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
             return(r$loc)
         }
     }
-    samples <- if (is.null(scale)) prepared_samples(list(x), mu = mu, d = d)
-               else prepared_samples(list(x))
+    samples <- if (is.null(scale)) prepared_sample(x, mu = mu, d = d) else prepared_sample(x)
     r <- location_estimates(samples, scale, maxit, tol, sys.call(),
                             check = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
@@ -104,7 +103,7 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", sys.call())
     if (is.null(x)) return(NA_real_)
-    r <- scale_estimates(prepared_samples(list(x), loc), !is.null(loc), maxit, tol, sys.call())
+    r <- scale_estimates(prepared_sample(x, loc), !is.null(loc), maxit, tol, sys.call())
     if (!r$certified) warn_maxit("robScale", maxit, sys.call())
     if (finite.corr) r$scale * finite_corr("robScale", length(x)) else r$scale
 }

@@ -30,9 +30,10 @@
 # of tied_se; values that are all equal have no spread to read, and no SE
 # (NA); an infinite MAD (half or more of the values infinite) gives an
 # infinite SE; an infinite estimate keeps SE 0, and its interval is the
-# estimate.  interval_one writes the same arithmetic out for one
-# sample: a call here costs robLocTest on ten values about 14 µs, a
-# quarter of its time (the tests hold the two to the same bits).
+# estimate.  The arithmetic of each kind of group is adm_se's and
+# sandwich_se's, which interval_one calls for one sample without the rest:
+# a call here costs robLocTest on ten values about 14 µs, a quarter of its
+# time.
 interval_se <- function(y, n, loc, mu, d) {
     G <- length(n)
     se <- rep(NA_real_, G)
@@ -42,15 +43,10 @@ interval_se <- function(y, n, loc, mu, d) {
         K <- length(k)
         v <- if (K == G) y else y[rep(starts[k], each = m) + seq_len(m)]
         if (m == 3L) {
-            e <- .colSums(abs(v - rep(mu[k], each = m)), m, K) * adm_constant / 3 / sqrt(3)
-            e[e == 0] <- NA_real_
-            se[k] <- e
+            se[k] <- adm_se(v, K, mu[k])
             next
         }
-        s <- d[k] * mad_constant
-        p <- tanh((v - rep(loc[k], each = m)) / rep(s, each = m) / 2)
-        p2 <- p * p
-        e <- 2 * s * sqrt(.colSums(p2, m, K)) / .colSums(1 - p2, m, K)
+        e <- sandwich_se(v, m, K, loc[k], d[k] * mad_constant)
         for (i in which(d[k] == 0))
             e[i] <- tied_se(v[(i - 1L) * m + seq_len(m)], m, loc[k[i]], mu[k[i]])
         e[d[k] == Inf] <- Inf
@@ -73,6 +69,22 @@ interval_se <- function(y, n, loc, mu, d) {
                                    loc[far] * 2^-64, mu[far] * 2^-64, d[far] * 2^-64) * 2^64
     }
     se
+}
+
+# The standard errors of K samples of 3 values laid out one after another
+# in v, with medians mu: the ADM over sqrt(3), NA for 3 equal values.
+adm_se <- function(v, K, mu) {
+    e <- .colSums(abs(v - rep(mu, each = 3L)), 3L, K) * adm_constant / 3 / sqrt(3)
+    e[e == 0] <- NA_real_
+    e
+}
+
+# The sandwich standard errors of K samples of m values laid out one after
+# another in v, with estimates loc and scales s (the MAD).
+sandwich_se <- function(v, m, K, loc, s) {
+    p <- tanh((v - rep(loc, each = m)) / rep(s, each = m) / 2)
+    p2 <- p * p
+    2 * s * sqrt(.colSums(p2, m, K)) / .colSums(1 - p2, m, K)
 }
 
 # The standard error of one sample v of m >= 4 values whose MAD is 0, its
@@ -106,11 +118,7 @@ data_resolution <- function(v) {
 # bit.  The script of the table takes its millions of samples this way.
 # Returns list(loc, se, certified).
 interval_estimates <- function(y, n, call) {
-    G <- length(n)
-    xs <- if (G == 1L) list(y)
-          else split.default(y, structure(rep.int(seq_len(G), n), levels = character(G),
-                                          class = "factor"))
-    samples <- prepared_samples(xs)
+    samples <- prepared_samples(group_samples(y, n))
     l <- location_estimates(samples, NULL, maxit_default, default_tol, call, check = FALSE)
     list(loc = l$loc, se = interval_se(y, n, l$loc, samples$mu, samples$d),
          certified = all(l$certified))
@@ -125,23 +133,16 @@ interval_one <- function(x, n, call) {
     d <- .Call(C_mad_c, x, m, 1)
     s <- d * mad_constant
     r <- one_sample_location(x, m, s, maxit_default, default_tol, FALSE)
-    if (is.null(r)) r <- location_estimates(prepared_samples(list(x)), NULL, maxit_default,
+    if (is.null(r)) r <- location_estimates(prepared_sample(x), NULL, maxit_default,
                                             default_tol, call, check = FALSE)
     loc <- r$loc
     certified <- r$certified
     se <- if (n < 3L) NA_real_
           else if (!is.finite(loc)) 0
-          else if (n == 3L) {
-              e <- .colSums(abs(x - m), 3L, 1L) * adm_constant / 3 / sqrt(3)
-              if (e == 0) NA_real_ else e
-          }
+          else if (n == 3L) adm_se(x, 1L, m)
           else if (d == 0) tied_se(x, n, loc, m)
           else if (d == Inf) Inf
-          else {
-              p <- tanh((x - loc) / s / 2)
-              p2 <- p * p
-              2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
-          }
+          else sandwich_se(x, n, 1L, loc, s)
     # Overflow on the way, near the largest double: interval_se's rule for it.
     if (n >= 3L && is.finite(loc) && (is.nan(se) || isTRUE(se == Inf && d < Inf)))
         se <- interval_se(x, n, loc, m, d)
@@ -172,14 +173,16 @@ interval_q <- function(n, level) {
     step <- tab$z[2L]
     i <- min(floor(z / step), k - 2) + 1
     w <- (z - tab$z[i]) / step
+    first <- tab$n[1L]
+    last <- tab$n[length(tab$n)]
     j <- n
-    j[j > 50L] <- 50L
-    j[j < 3L] <- 3L
-    at <- i + (j - 3L) * k    # the grid's point i in the column of j values
+    j[j > last] <- last
+    j[j < first] <- first
+    at <- i + (j - first) * k    # the grid's point i in the column of j values
     q <- (1 - w) * tab$q[at] + w * tab$q[at + 1]
-    big <- n > 50L
-    if (any(big)) q[big] <- z + (q[big] - z) * (50 / n[big])
-    q[n < 3L] <- NA_real_
+    big <- n > last
+    if (any(big)) q[big] <- z + (q[big] - z) * (last / n[big])
+    q[n < first] <- NA_real_
     q
 }
 

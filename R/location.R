@@ -146,7 +146,7 @@ location_case <- function(samples, k, scale, call) {
     if (is.null(scale)) {
         if (n < m_least_n) return(list(value = mu, e = 0))
         if (is.nan(d)) fail_native(call)
-        if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = mu, e = 0))
+        if (no_scale(d, x, n)) return(list(value = mu, e = 0))
         return(moderate_sample(x, mu, d, FALSE))
     }
     if (moderate(scale)) return(list(x = x, mu = mu, s = scale, e = 0))

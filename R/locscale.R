@@ -194,7 +194,7 @@ grouped_estimates <- function(y, lens, settings, call) {
 sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
     n <- length(x)
     if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
-    samples <- prepared_samples(list(x))
+    samples <- prepared_sample(x)
     mu <- samples$mu
     s <- samples$d * mad_constant
     l <- one_sample_location(x, mu, s, maxit, tol, check)
@@ -242,7 +242,7 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     if (!missing(na.action)) na.action <- check_na_action(na.action, parent.frame(), call)
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
-                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+                     expression_text(x)), call)
     mf <- match.call(expand.dots = FALSE)
     mf <- mf[c(1L, match(c("x", "data", "subset"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
@@ -263,7 +263,7 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     if (!((is.numeric(y) && !is.factor(y)) || is.logical(y) ||
           (is.object(y) && inherits(y, time_classes))))
         fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
-                     paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
+                     expression_text(x[[2L]]),
                      describe_class(y)), call)
     r <- with_user_call(
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)

@@ -48,11 +48,11 @@ robLocTest.formula <- function(x, data, subset, na.action, ...) {
     call <- user_call(sys.nframe())
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula such as value ~ group or value ~ 1, not %s",
-                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+                     expression_text(x)), call)
     one <- identical(x[[3L]], 1) || identical(x[[3L]], 1L)
     if (!one && length(attr(stats::terms(x[-2L]), "term.labels")) != 1L)
         fail(sprintf("'x' must be a formula with one grouping variable, such as value ~ group, or value ~ 1, not %s",
-                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+                     expression_text(x)), call)
     mf <- match.call(expand.dots = FALSE)
     mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
