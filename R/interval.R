@@ -268,10 +268,7 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
         if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
     }
     q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
-    bounds <- switch(alternative,
-                     two.sided = c(loc - q * se, loc + q * se),
-                     less = c(-Inf, loc + q * se),
-                     greater = c(loc - q * se, Inf))
+    bounds <- sided_bounds(loc, q, se, alternative)
     if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
     # T and its p-value from the same table: with no spread (SE 0) an
     # estimate at mu has T = 0.
@@ -299,6 +296,14 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
                    method = test_method(method, tied), data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
+
+# The bounds of an interval of q standard errors se about est under the
+# alternative, one-sided ones open on the other side.
+sided_bounds <- function(est, q, se, alternative)
+    switch(alternative,
+           two.sided = c(est - q * se, est + q * se),
+           less = c(-Inf, est + q * se),
+           greater = c(est - q * se, Inf))
 
 # The p-value of the statistic tt under the alternative, from the two-sided
 # tail P(|T| >= |tt|) of a distribution symmetric about 0.

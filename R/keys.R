@@ -54,26 +54,13 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL, list_names = NULL) {
     if (is.null(nm)) nm <- character(length(keys))
     if (length(list_names) == length(keys)) nm[nm == ""] <- list_names[nm == ""]
     nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
-    code <- NULL
-    size <- NA
-    for (k in seq_along(keys)) {
+    keys[] <- lapply(seq_along(keys), function(k) {
         key <- keys[[k]]
         if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
         check_key(key, k, nm, length(x), call)
-        keys[[k]] <- key
-        kc <- key_codes(key, length(keys) == 1L)
-        f <- kc$f
-        nlev <- kc$nlev
-        # The first key varies fastest, as in interaction().
-        if (is.null(code)) {
-            code <- f
-            size <- nlev
-        } else {
-            both <- combined_codes(code, size, f, nlev)
-            code <- both$code
-            size <- both$size
-        }
-    }
+        key
+    })
+    code <- group_codes(keys)
     # The values in the order of their codes (a stable radix sort keeps each
     # group's values in their order); values with an NA key, sorted last,
     # belong to no group.  Each run of one code is a non-empty group.  Data
@@ -107,18 +94,46 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL, list_names = NULL) {
     })
     names(keycols) <- nm
 
-    y <- if (sorted) x else x[o]
-    total <- lens
-    na_groups <- integer(0)
-    nay <- is.na(y)
-    if (any(nay)) {
-        g <- rep.int(seq_len(G), lens)[nay]
-        if (!na.rm) na_groups <- unique(g)
-        lens <- lens - tabulate(g, G)
-        y <- y[!nay]
+    layout_of(if (sorted) x else x[o], lens, keycols, na.rm)
+}
+
+# The code of each value's group by the keys (checked), as split() codes
+# their combinations: the first key varies fastest, as in interaction().
+group_codes <- function(keys) {
+    code <- NULL
+    size <- NA
+    for (key in keys) {
+        kc <- key_codes(key, length(keys) == 1L)
+        if (is.null(code)) {
+            code <- kc$f
+            size <- kc$nlev
+        } else {
+            both <- combined_codes(code, size, kc$f, kc$nlev)
+            code <- both$code
+            size <- both$size
+        }
     }
-    list(y = y, lens = lens, n = if (na.rm) lens else total, keys = keycols,
-         na_groups = na_groups)
+    code
+}
+
+# The layout robLocScale estimates from: the values y of groups of sizes
+# lens laid out one after another, and the key columns keys (one row per
+# group), with the missing values taken out.  list(y, lens, n, keys,
+# na_groups): the values left and their sizes (0 for a group left empty),
+# the n to report (the sizes before, unless na.rm), and the groups whose
+# estimates are NA (those with missing values, where na.rm is FALSE).  One
+# sample is a layout of one group and no keys.
+layout_of <- function(y, lens, keys, na.rm) {
+    out <- list(y = y, lens = lens, n = lens, keys = keys, na_groups = integer(0))
+    if (!anyNA(y)) return(out)
+    G <- length(lens)
+    nay <- is.na(y)
+    g <- rep.int(seq_len(G), lens)[nay]
+    if (!na.rm) out$na_groups <- unique(g)
+    out$lens <- lens - tabulate(g, G)
+    if (na.rm) out$n <- out$lens
+    out$y <- y[!nay]
+    out
 }
 
 # The codes split() gives one key, list(f, nlev): the factor's own, or those

@@ -136,22 +136,14 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     # FALSE).  Given, by must hold keys: a NULL there is most often a
     # misspelt column (df$lbl), which must not pool the groups.
     if (missing(by)) {
-        n <- length(x)
-        if (!anyNA(x)) {
-            layout <- list(y = x, lens = n, n = n, keys = list(), na_groups = integer(0))
-        } else {
-            y <- x[!is.na(x)]
-            layout <- list(y = y, lens = length(y), n = if (na.rm) length(y) else n,
-                           keys = list(), na_groups = if (!na.rm) 1L else integer(0))
-        }
+        layout <- layout_of(x, length(x), list(), na.rm)
     } else {
         if (is.null(by)) fail_null_by(substitute(by), user_call(nf))
         e <- substitute(by)
         layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(e), by_list_names(e))
     }
     lens <- layout$lens
-    G <- length(lens)
-    if (G == 1L && !interval) {
+    if (length(lens) == 1L && !interval) {
         r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
              else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
     } else {
@@ -159,14 +151,22 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
                     interval = interval)
         r <- grouped_estimates(layout$y, lens, settings, user_call(nf))
     }
+    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
+    locscale_result(layout, r, conf.level, dated)
+}
+
+# The result frame from the layout and the estimates r of its groups: NA
+# for the groups of layout$na_groups, the bounds where conf.level is given
+# (not NULL), and for dates and times (dated, x[0L], else NULL) the
+# locations in the class of x and the scales as a difftime.
+locscale_result <- function(layout, r, conf.level, dated) {
     loc <- r$loc
     scale <- r$scale
-    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
     if (length(layout$na_groups)) {
         loc[layout$na_groups] <- NA_real_
         scale[layout$na_groups] <- NA_real_
     }
-    bounds <- if (interval) interval_bounds(loc, r$se, lens, conf.level, dated)
+    bounds <- if (!is.null(conf.level)) interval_bounds(loc, r$se, layout$lens, conf.level, dated)
     if (!is.null(dated)) {
         # One unit for every group and every call, so that the rows of
         # separate calls stack: a group's own units, as robScale and
