@@ -25,7 +25,8 @@ block_estimates <- function(y, lens, settings, call, progress = NULL) {
     has <- which(lens > 0L)
     if (length(has)) {
         n <- lens[has]
-        samples <- prepared_samples(group_samples(y, n))
+        xs <- group_samples(y, n)
+        samples <- prepared_samples(xs)
         l <- location_estimates(samples, NULL, settings$maxit, settings$tol, call, settings$check)
         s <- scale_estimates(samples, FALSE, settings$maxit, settings$tol, call)
         loc[has] <- l$loc

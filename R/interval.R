@@ -118,7 +118,8 @@ data_resolution <- function(v) {
 # bit.  The script of the table takes its millions of samples this way.
 # Returns list(loc, se, certified).
 interval_estimates <- function(y, n, call) {
-    samples <- prepared_samples(group_samples(y, n))
+    xs <- group_samples(y, n)
+    samples <- prepared_samples(xs)
     l <- location_estimates(samples, NULL, maxit_default, default_tol, call, check = FALSE)
     list(loc = l$loc, se = interval_se(y, n, l$loc, samples$mu, samples$d),
          certified = all(l$certified))
@@ -148,10 +149,6 @@ interval_one <- function(x, n, call) {
         se <- interval_se(x, n, loc, m, d)
     list(loc = loc, se = se, certified = certified, tied = n >= 4L && isTRUE(d == 0))
 }
-
-# The widest two-sided level the table resolves: that of the last z of its
-# grid.
-interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_table$z)]) - 1
 
 # The quantiles of |T| for n values (one n, at least 3) at every z of the
 # grid.
@@ -200,32 +197,6 @@ interval_tail <- function(n, t) {
     }
     a <- 2 * pnorm(-z[k - 1:0])
     a[2L] * (t / col[k])^(log(a[1L] / a[2L]) / log(col[k - 1L] / col[k]))
-}
-
-# conf.level as given: a single number strictly between 0 and 1, within
-# what the table resolves cut to 4 decimals, the level the help gives (a
-# two-sided level of 0.9999, of 0.999904 resolved; one-sided, 0.99995).
-check_conf_level <- function(level, sided, call) {
-    if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
-        fail(paste("'conf.level' must be a single number between 0 and 1, not",
-                   describe_value(level)), call)
-    top <- floor(interval_max_level() * 1e4) / 1e4
-    if (sided == 1L) top <- (1 + top) / 2
-    if (level > top)
-        fail(sprintf(paste("'conf.level' = %s is beyond the calibration of the interval,",
-                           "which reaches %s (the table holds the studentised estimate",
-                           "to a tail of 1e-4)"),
-                     format(level, digits = 15L), format(top, digits = 6L)), call)
-    as.double(level)
-}
-
-check_alternative <- function(alternative, call) {
-    ok <- c("two.sided", "less", "greater")
-    if (!is.character(alternative) || length(alternative) != 1L || is.na(alternative) ||
-        !(alternative %in% ok))
-        fail(paste("'alternative' must be one of \"two.sided\", \"less\" or \"greater\", not",
-                   describe_value(alternative)), call)
-    alternative
 }
 
 # q, the multiple of SE at the one- or two-sided level: T is symmetric, so

@@ -49,7 +49,7 @@ whole_codes <- function(key) {
 grouped_layout <- function(x, by, na.rm, call, name = NULL, list_names = NULL) {
     keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by
             else structure(list(by), names = if (is.null(name)) "group" else name)
-    check_by_list(keys, by, call)   # R/checks.R
+    check_by_list(keys, by, call)
     nm <- names(keys)
     if (is.null(nm)) nm <- character(length(keys))
     if (length(list_names) == length(keys)) nm[nm == ""] <- list_names[nm == ""]
@@ -152,4 +152,62 @@ key_codes <- function(key, only) {
     }
     f <- if (is.factor(key)) key else as.factor(key)
     list(f = as.integer(f), nlev = nlevels(f))
+}
+# by = NULL, given: name the expression, and the likely slip.
+fail_null_by <- function(e, call) {
+    text <- expression_text(e)
+    why <- null_element_hint(e, text)
+    if (is.null(why)) why <- if (identical(e, quote(NULL)))
+        "; leave 'by' out for one sample"
+    else sprintf("; %s is NULL", text)
+    fail(paste0("'by' must hold grouping keys, not NULL", why), call)
+}
+
+# by of robLocScale, its keys a list (names nm): refused unless it holds
+# keys.
+check_by_list <- function(keys, by, call) {
+    if (!length(keys))
+        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
+                     describe_value(by)), call)
+}
+
+# Key k of robLocScale's by, for nx values: an atomic vector (not raw,
+# which split() cannot sort either) or a factor, one value per value of x
+# (a matrix too, as col(m) keys the columns of a matrix m).  A matrix of
+# several columns as long as x in rows, a matrix column of a data frame
+# most often, is several keys, not a key of the wrong length.
+check_key <- function(key, k, nm, nx, call) {
+    what <- if (length(nm) > 1L) sprintf("'%s'", nm[k]) else "it"
+    if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
+        fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
+                     what, describe_class(key)), call)
+    if (length(key) != nx && length(dim(key)) > 1L && dim(key)[1L] == nx)
+        fail(sprintf("'by' must hold one key per column; %s is a matrix of %d columns: give its columns as keys of their own, e.g. with as.data.frame()",
+                     what, length(key) %/% nx), call)
+    if (length(key) != nx)
+        fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", nx, what,
+                     length(key)), call)
+}
+
+# The name of a lone key from the expression that gave it, as data.table
+# names its by columns: g gives g, df$lab gives lab; anything else NULL.
+by_name <- function(e) {
+    if (is.name(e)) return(as.character(e))
+    if (is.call(e) && length(e) == 3L && identical(e[[1L]], as.name("$")) &&
+        (is.name(e[[3L]]) || is.character(e[[3L]])))
+        return(as.character(e[[3L]]))
+    NULL
+}
+
+# The names of the keys of by = list(g1, df$lab) or .(g1, g2) (data.table's
+# list) from their expressions, as by_name gives them ("" for any other
+# expression), as data.table names the columns of its own by = .(g1, g2);
+# NULL for any other by, and where ... stands among the keys.
+by_list_names <- function(e) {
+    if (!is.call(e) || !(identical(e[[1L]], as.name("list")) || identical(e[[1L]], as.name("."))))
+        return(NULL)
+    args <- as.list(e)[-1L]
+    if (any(vapply(args, identical, NA, as.name("...")))) return(NULL)
+    vapply(args, function(a) { nm <- by_name(a); if (is.null(nm)) "" else nm }, "",
+           USE.NAMES = FALSE)
 }

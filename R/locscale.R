@@ -152,21 +152,26 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
         r <- grouped_estimates(layout$y, lens, settings, user_call(nf))
     }
     if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
-    locscale_result(layout, r, conf.level, dated)
+    bounds <- if (interval) interval_bounds(r$loc, r$se, lens, conf.level, dated)
+    locscale_result(layout, r, bounds, dated)
 }
 
-# The result frame from the layout and the estimates r of its groups: NA
-# for the groups of layout$na_groups, the bounds where conf.level is given
-# (not NULL), and for dates and times (dated, x[0L], else NULL) the
+# The result frame from the layout and the estimates r of its groups, and
+# the bounds of their intervals (NULL for none): NA for the groups of
+# layout$na_groups, and for dates and times (dated, x[0L], else NULL) the
 # locations in the class of x and the scales as a difftime.
-locscale_result <- function(layout, r, conf.level, dated) {
+locscale_result <- function(layout, r, bounds, dated) {
     loc <- r$loc
     scale <- r$scale
-    if (length(layout$na_groups)) {
-        loc[layout$na_groups] <- NA_real_
-        scale[layout$na_groups] <- NA_real_
+    na <- layout$na_groups
+    if (length(na)) {
+        loc[na] <- NA_real_
+        scale[na] <- NA_real_
+        if (!is.null(bounds)) {
+            bounds$lower[na] <- NA_real_
+            bounds$upper[na] <- NA_real_
+        }
     }
-    bounds <- if (!is.null(conf.level)) interval_bounds(loc, r$se, layout$lens, conf.level, dated)
     if (!is.null(dated)) {
         # One unit for every group and every call, so that the rows of
         # separate calls stack: a group's own units, as robScale and
@@ -175,16 +180,6 @@ locscale_result <- function(layout, r, conf.level, dated) {
         loc <- as_time_of(loc, dated)
     }
     locscale_frame(layout$keys, layout$n, loc, scale, bounds)
-}
-
-# The estimates of the groups laid out in y with sizes lens, on the
-# workers of the user's future plan where it has several, in blocks of
-# groups here otherwise.
-grouped_estimates <- function(y, lens, settings, call) {
-    G <- length(lens)
-    workers <- parallel_workers(G, call)
-    if (workers > 1L) parallel_estimates(y, lens, settings, call, workers)
-    else block_estimates(y, lens, settings, call, progress_of(ceiling(G / block_size)))
 }
 
 # The estimates of one sample x (bare doubles without NA): what
@@ -318,25 +313,3 @@ locscale_frame <- function(keys, n, loc, scale, bounds = NULL) {
     out
 }
 
-# The name of a lone key from the expression that gave it, as data.table
-# names its by columns: g gives g, df$lab gives lab; anything else NULL.
-by_name <- function(e) {
-    if (is.name(e)) return(as.character(e))
-    if (is.call(e) && length(e) == 3L && identical(e[[1L]], as.name("$")) &&
-        (is.name(e[[3L]]) || is.character(e[[3L]])))
-        return(as.character(e[[3L]]))
-    NULL
-}
-
-# The names of the keys of by = list(g1, df$lab) or .(g1, g2) (data.table's
-# list) from their expressions, as by_name gives them ("" for any other
-# expression), as data.table names the columns of its own by = .(g1, g2);
-# NULL for any other by, and where ... stands among the keys.
-by_list_names <- function(e) {
-    if (!is.call(e) || !(identical(e[[1L]], as.name("list")) || identical(e[[1L]], as.name("."))))
-        return(NULL)
-    args <- as.list(e)[-1L]
-    if (any(vapply(args, identical, NA, as.name("...")))) return(NULL)
-    vapply(args, function(a) { nm <- by_name(a); if (is.null(nm)) "" else nm }, "",
-           USE.NAMES = FALSE)
-}
