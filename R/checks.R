@@ -1,4 +1,5 @@
-# Argument checks shared by the estimators.
+# Argument checks shared by the estimators and the tests (the keys of
+# robLocScale's by are checked with the keys, R/keys.R).
 #
 # The estimators are called thousands of times on small samples, so an
 # argument left at its default is not checked (missing() tells), and x and

@@ -1,6 +1,6 @@
-# The grouping keys of robLocScale: each key coded as split() codes it, the
-# codes of several keys combined, the values laid out group after group, and
-# the groups whose estimates are NA.
+# The grouping keys of robLocScale: each key checked and named, coded as
+# split() codes it, the codes of several keys combined, the values laid out
+# group after group, and the groups whose estimates are NA.
 
 # The codes of the combinations of two keys' codes (code, of `size` values,
 # varying fastest; f of nlev), in the same order as code + (f - 1) * size.

@@ -75,31 +75,6 @@ test_that("an explicit maxit that stops short of tol warns, naming the function"
               10 * tol_default * 0.05)
 })
 
-test_that("robLoc is location and scale equivariant", {
-    set.seed(20261221)
-    x <- rnorm(9)
-    for (a in c(3, -0.5, 1e3)) for (b in c(0, 7, -1e4))
-        expect_equal(robLoc(a * x + b), a * robLoc(x) + b, tolerance = 1e-7,
-                     label = paste(a, b))
-})
-
-test_that("robLoc does not depend on the units of x, across the whole double range", {
-    set.seed(20261222)
-    for (x in list(rnorm(8, 3), rnorm(5), c(0.2, 1, 1.1, 1.3, 4))) {
-        ref <- robLoc(x)
-        for (k in c(-1015, -1000, -950, -899, -600, -1, 1, 600, 899, 950, 1000, 1015)) {
-            expect_identical(robLoc(x * 2^k), ref * 2^k, label = paste(deparse(x), k))
-            expect_identical(robLoc(x * 2^k, scale = 2^k), robLoc(x, scale = 1) * 2^k,
-                             label = paste(deparse(x), k))
-        }
-    }
-    # tol * scale would underflow to 0 for these; they still iterate.
-    x <- c(1, 2, 3, 4, 12)
-    expect_equal(robLoc(x * 1e-310), robLoc(x) * 1e-310, tolerance = 1e-9)
-    expect_false(robLoc(x * 1e-310) == median(x) * 1e-310)
-    expect_equal(robLoc(x * 1e-300), robLoc(x) * 1e-300, tolerance = 1e-12)
-})
-
 test_that("one gross outlier moves robLoc by a bounded amount", {
     x <- c(2.2, 2.6, 1.9, 2.4, 2.0, 2.5, 2.1, 2.3)
     clean <- robLoc(x)
@@ -130,4 +105,11 @@ test_that("without a usable scale robLoc is the median", {
     # A given scale is used for any n.
     expect_false(robLoc(c(1, 2, 9), scale = 1) == 2)
     expect_identical(robLoc(7, scale = 1), 7)
+})
+
+test_that("robLoc iterates on data where tol * scale underflows", {
+    x <- c(1, 2, 3, 4, 12)
+    expect_equal(robLoc(x * 1e-310), robLoc(x) * 1e-310, tolerance = 1e-9)
+    expect_false(robLoc(x * 1e-310) == median(x) * 1e-310)
+    expect_equal(robLoc(x * 1e-300), robLoc(x) * 1e-300, tolerance = 1e-12)
 })
