@@ -25,8 +25,7 @@ block_estimates <- function(y, lens, settings, call, progress = NULL) {
     has <- which(lens > 0L)
     if (length(has)) {
         n <- lens[has]
-        code <- rep.int(seq_along(has), n)
-        xs <- split.default(y, structure(code, levels = character(length(has)), class = "factor"))
+        xs <- group_samples(y, n)
         samples <- prepared_samples(xs)
         l <- location_estimates(samples, NULL, settings$maxit, settings$tol, call, settings$check)
         s <- scale_estimates(samples, FALSE, settings$maxit, settings$tol, call)
@@ -37,6 +36,14 @@ block_estimates <- function(y, lens, settings, call, progress = NULL) {
     }
     if (!is.null(progress)) progress()
     list(loc = loc, scale = scale, short = short, se = if (isTRUE(settings$interval)) se)
+}
+
+# The samples of the groups laid out one after another in y, of sizes lens
+# (each at least 1), as a list.
+group_samples <- function(y, lens) {
+    G <- length(lens)
+    if (G == 1L) return(list(y))
+    split.default(y, structure(rep.int(seq_len(G), lens), levels = character(G), class = "factor"))
 }
 
 # The groups laid out in y with sizes lens, cut into runs of whole groups

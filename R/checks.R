@@ -1,4 +1,5 @@
-# Argument checks shared by the estimators.
+# Argument checks shared by the estimators and the tests (the keys of
+# robLocScale's by are checked with the keys, R/keys.R).
 #
 # The estimators are called thousands of times on small samples, so an
 # argument left at its default is not checked (missing() tells), and x and
@@ -93,40 +94,32 @@ check_na_action <- function(na.action, env, call) {
     fail(paste("'na.action' must be a function, such as na.omit, or the name of one, or NULL, not",
                describe_value(na.action)), call)
 }
+# The widest two-sided level the table resolves: that of the last z of its
+# grid.
+interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_table$z)]) - 1
 
-# by = NULL, given: name the expression, and the likely slip.
-fail_null_by <- function(e, call) {
-    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
-    why <- if (is.call(e) && (identical(e[[1L]], as.name("$")) || identical(e[[1L]], as.name("[["))))
-        sprintf("; %s is NULL where no column or element has that name: is it misspelt?", text)
-    else if (identical(e, quote(NULL)))
-        "; leave 'by' out for one sample"
-    else sprintf("; %s is NULL", text)
-    fail(paste0("'by' must hold grouping keys, not NULL", why), call)
+# conf.level as given: a single number strictly between 0 and 1, within
+# what the table resolves cut to 4 decimals, the level the help gives (a
+# two-sided level of 0.9999, of 0.999904 resolved; one-sided, 0.99995).
+check_conf_level <- function(level, sided, call) {
+    if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
+        fail(paste("'conf.level' must be a single number between 0 and 1, not",
+                   describe_value(level)), call)
+    top <- floor(interval_max_level() * 1e4) / 1e4
+    if (sided == 1L) top <- (1 + top) / 2
+    if (level > top)
+        fail(sprintf(paste("'conf.level' = %s is beyond the calibration of the interval,",
+                           "which reaches %s (the table holds the studentised estimate",
+                           "to a tail of 1e-4)"),
+                     format(level, digits = 15L), format(top, digits = 6L)), call)
+    as.double(level)
 }
 
-# by of robLocScale, its keys a list (names nm): refused unless it holds
-# keys.
-check_by_list <- function(keys, by, call) {
-    if (!length(keys))
-        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
-                     describe_value(by)), call)
-}
-
-# Key k of robLocScale's by, for nx values: an atomic vector (not raw,
-# which split() cannot sort either) or a factor, one value per value of x
-# (a matrix too, as col(m) keys the columns of a matrix m).  A matrix of
-# several columns as long as x in rows, a matrix column of a data frame
-# most often, is several keys, not a key of the wrong length.
-check_key <- function(key, k, nm, nx, call) {
-    what <- if (length(nm) > 1L) sprintf("'%s'", nm[k]) else "it"
-    if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
-        fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
-                     what, describe_class(key)), call)
-    if (length(key) != nx && length(dim(key)) > 1L && dim(key)[1L] == nx)
-        fail(sprintf("'by' must hold one key per column; %s is a matrix of %d columns: give its columns as keys of their own, e.g. with as.data.frame()",
-                     what, length(key) %/% nx), call)
-    if (length(key) != nx)
-        fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", nx, what,
-                     length(key)), call)
+check_alternative <- function(alternative, call) {
+    ok <- c("two.sided", "less", "greater")
+    if (!is.character(alternative) || length(alternative) != 1L || is.na(alternative) ||
+        !(alternative %in% ok))
+        fail(paste("'alternative' must be one of \"two.sided\", \"less\" or \"greater\", not",
+                   describe_value(alternative)), call)
+    alternative
 }

@@ -26,7 +26,7 @@ describe_class <- function(value) {
 # anything else by its class or type and length.
 describe_value <- function(value) {
     if (is.atomic(value) && !is.object(value) && length(value) == 1L) {
-        text <- paste(deparse(value, width.cutoff = 500L), collapse = " ")
+        text <- expression_text(value)
         if (nchar(text) > 40L) text <- paste0(substr(text, 1L, 37L), "...")
         if (is.numeric(value)) return(text)
         return(sprintf("%s (%s)", text, describe_class(value)))
@@ -35,6 +35,15 @@ describe_value <- function(value) {
         return(sprintf("%s of length %d", describe_class(value), length(value)))
     describe_class(value)
 }
+
+# An expression (or value) as one line of text, for a message.
+expression_text <- function(e) paste(deparse(e, width.cutoff = 500L), collapse = " ")
+
+# Why a NULL came from the expression e with the text `text`, where it is
+# an element or column taken by name, $ or [[: the likely slip; else NULL.
+null_element_hint <- function(e, text)
+    if (is.call(e) && (identical(e[[1L]], as.name("$")) || identical(e[[1L]], as.name("[["))))
+        sprintf("; %s is NULL where no column or element has that name: is it misspelt?", text)
 
 # The expression the user gave for x (named or first unnamed), or NULL.
 x_expr <- function(call) {
@@ -52,7 +61,7 @@ x_expr <- function(call) {
 x_text <- function(call) {
     e <- x_expr(call)
     if (is.null(e)) return("x")
-    text <- paste(deparse(e, width.cutoff = 500L), collapse = " ")
+    text <- expression_text(e)
     if (nchar(text) > 40L) "x" else text
 }
 
@@ -115,10 +124,8 @@ x_hint <- function(x, call) {
     if (is.complex(x))
         return(sprintf("; take Re(%s), Im(%s) or Mod(%s)", e, e, e))
     if (is.null(x)) {
-        expr <- x_expr(call)
-        if (is.call(expr) && (identical(expr[[1L]], as.name("$")) || identical(expr[[1L]], as.name("[["))))
-            return(sprintf("; %s is NULL where no column or element has that name: is it misspelt?", e))
-        return("")
+        hint <- null_element_hint(x_expr(call), e)
+        return(if (is.null(hint)) "" else hint)
     }
     ""
 }

@@ -15,7 +15,7 @@
 med <- function(x, na.rm = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(med, FALSE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > int_max || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (is.null(x)) return(NA_real_)
     .Call(C_median_c, x)
 }
@@ -24,7 +24,7 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
                  finite.corr = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(madn, TRUE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > int_max || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", sys.call())
@@ -51,7 +51,7 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
 adm <- function(x, center, constant = sqrt(pi / 2), na.rm = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(adm, TRUE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > int_max || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!missing(center)) center <- check_number(center, "center", sys.call())
     if (!missing(constant)) constant <- check_number(constant, "constant", sys.call())
     if (is.null(x)) return(NA_real_)
@@ -66,29 +66,27 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
                    tol = sqrt(.Machine$double.eps)) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(robLoc, FALSE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > int_max || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!is.null(scale)) scale <- check_scale(scale, sys.call())
     if (!missing(maxit)) maxit <- check_maxit(maxit, sys.call())
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (is.null(x)) return(NA_real_)
     if (is.null(scale)) {
-        # The location's common case, location_common() and
-        # common_location() of R/location.R, inline: going through them, or
-        # through location_estimates(), would cost a sizeable share of robLoc
-        # on ten values.
+        # one_sample_location() of R/location.R, inline: a call would cost a
+        # sizeable share of robLoc on ten values (the tests hold the two to
+        # the same bits).
         mu <- .Call(C_median_c, x)
         d <- .Call(C_mad_c, x, mu, 1)
         s <- d * mad_constant
         if (length(x) >= m_least_n && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
             est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + resolution * abs(mu))
-            if (missing(maxit) || loc_pass_checks(x, est, s, tol)) return(est)
-            r <- location_search(x, est, s, maxit, tol)
+            if (missing(maxit)) return(est)
+            r <- certify_location(x, est, s, maxit, tol)
             if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
             return(r$loc)
         }
     }
-    samples <- if (is.null(scale)) prepared_samples(list(x), mu = mu, d = d)
-               else prepared_samples(list(x))
+    samples <- if (is.null(scale)) prepared_sample(x, mu = mu, d = d) else prepared_sample(x)
     r <- location_estimates(samples, scale, maxit, tol, sys.call(),
                             check = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
@@ -99,13 +97,13 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
                      tol = sqrt(.Machine$double.eps), finite.corr = FALSE) {
     if (is.object(x) && inherits(x, time_classes))
         return(keep_time_class(robScale, TRUE, environment(), sys.call()))
-    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > 2147483647 || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
+    if (is.object(x) || !is.double(x) || anyNA(x) || !length(x) || length(x) > int_max || !missing(na.rm)) x <- sample_values(x, na.rm, sys.call())
     if (!is.null(loc)) loc <- check_number(loc, "loc", sys.call())
     if (!missing(maxit)) maxit <- check_maxit(maxit, sys.call())
     tol <- if (missing(tol)) default_tol else check_tol(tol, sys.call())
     if (!missing(finite.corr)) check_flag(finite.corr, "finite.corr", sys.call())
     if (is.null(x)) return(NA_real_)
-    r <- scale_estimates(prepared_samples(list(x), loc), !is.null(loc), maxit, tol, sys.call())
+    r <- scale_estimates(prepared_sample(x, loc), !is.null(loc), maxit, tol, sys.call())
     if (!r$certified) warn_maxit("robScale", maxit, sys.call())
     if (finite.corr) r$scale * finite_corr("robScale", length(x)) else r$scale
 }

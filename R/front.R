@@ -13,6 +13,16 @@ mad_constant <- 1.4826
 # sqrt(pi / 2): the ADM then estimates the standard deviation at the normal.
 adm_constant <- sqrt(pi / 2)
 
+# The default of maxit, as the signatures of robLoc, robScale and
+# robLocScale write it, for the callers that use it without one: robLocTest,
+# and robLocScale's shortcut for one plain sample.
+maxit_default <- 80L
+
+# .Machine$integer.max, the largest integer of R: the most values a sample
+# may have (the most an entry point takes), and the range of integer codes
+# of a key (R/keys.R).
+int_max <- 2147483647
+
 # The default of tol, worked out once: evaluating the default expression on
 # every call is a sizeable share of the cost of robLoc on ten values.
 default_tol <- sqrt(.Machine$double.eps)
@@ -40,7 +50,7 @@ sample_values <- function(x, na.rm, call, keep_na = FALSE) {
     if (!missing(na.rm) && (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm)))
         check_flag(na.rm, "na.rm", call)
     x <- as.double(x)
-    if (length(x) > 2147483647) fail_long(call)
+    if (length(x) > int_max) fail_long(call)
     if (!anyNA(x) && length(x)) return(x)   # the common case, first
     if (keep_na) return(x)
     if (anyNA(x)) {

@@ -30,9 +30,10 @@
 # of tied_se; values that are all equal have no spread to read, and no SE
 # (NA); an infinite MAD (half or more of the values infinite) gives an
 # infinite SE; an infinite estimate keeps SE 0, and its interval is the
-# estimate.  interval_one writes the same arithmetic out for one
-# sample: a call here costs robLocTest on ten values about 14 µs, a
-# quarter of its time (the tests hold the two to the same bits).
+# estimate.  The arithmetic of each kind of group is adm_se's and
+# sandwich_se's, which interval_one calls for one sample without the rest:
+# a call here costs robLocTest on ten values about 14 µs, a quarter of its
+# time.
 interval_se <- function(y, n, loc, mu, d) {
     G <- length(n)
     se <- rep(NA_real_, G)
@@ -42,15 +43,10 @@ interval_se <- function(y, n, loc, mu, d) {
         K <- length(k)
         v <- if (K == G) y else y[rep(starts[k], each = m) + seq_len(m)]
         if (m == 3L) {
-            e <- .colSums(abs(v - rep(mu[k], each = m)), m, K) * adm_constant / 3 / sqrt(3)
-            e[e == 0] <- NA_real_
-            se[k] <- e
+            se[k] <- adm_se(v, K, mu[k])
             next
         }
-        s <- d[k] * mad_constant
-        p <- tanh((v - rep(loc[k], each = m)) / rep(s, each = m) / 2)
-        p2 <- p * p
-        e <- 2 * s * sqrt(.colSums(p2, m, K)) / .colSums(1 - p2, m, K)
+        e <- sandwich_se(v, m, K, loc[k], d[k] * mad_constant)
         for (i in which(d[k] == 0))
             e[i] <- tied_se(v[(i - 1L) * m + seq_len(m)], m, loc[k[i]], mu[k[i]])
         e[d[k] == Inf] <- Inf
@@ -73,6 +69,22 @@ interval_se <- function(y, n, loc, mu, d) {
                                    loc[far] * 2^-64, mu[far] * 2^-64, d[far] * 2^-64) * 2^64
     }
     se
+}
+
+# The standard errors of K samples of 3 values laid out one after another
+# in v, with medians mu: the ADM over sqrt(3), NA for 3 equal values.
+adm_se <- function(v, K, mu) {
+    e <- .colSums(abs(v - rep(mu, each = 3L)), 3L, K) * adm_constant / 3 / sqrt(3)
+    e[e == 0] <- NA_real_
+    e
+}
+
+# The sandwich standard errors of K samples of m values laid out one after
+# another in v, with estimates loc and scales s (the MAD).
+sandwich_se <- function(v, m, K, loc, s) {
+    p <- tanh((v - rep(loc, each = m)) / rep(s, each = m) / 2)
+    p2 <- p * p
+    2 * s * sqrt(.colSums(p2, m, K)) / .colSums(1 - p2, m, K)
 }
 
 # The standard error of one sample v of m >= 4 values whose MAD is 0, its
@@ -106,55 +118,37 @@ data_resolution <- function(v) {
 # bit.  The script of the table takes its millions of samples this way.
 # Returns list(loc, se, certified).
 interval_estimates <- function(y, n, call) {
-    G <- length(n)
-    xs <- if (G == 1L) list(y)
-          else split.default(y, structure(rep.int(seq_len(G), n), levels = character(G),
-                                          class = "factor"))
+    xs <- group_samples(y, n)
     samples <- prepared_samples(xs)
-    l <- location_estimates(samples, NULL, 80L, default_tol, call, check = FALSE)
+    l <- location_estimates(samples, NULL, maxit_default, default_tol, call, check = FALSE)
     list(loc = l$loc, se = interval_se(y, n, l$loc, samples$mu, samples$d),
          certified = all(l$certified))
 }
 
 # robLoc and its standard error for one sample of n >= 1 values: the
-# estimate as robLoc works it out with its defaults (its common case inline,
+# estimate as robLoc works it out with its defaults (one_sample_location,
 # the rest through location_estimates), the standard error by the
 # arithmetic of interval_se on one group.
 interval_one <- function(x, n, call) {
     m <- .Call(C_median_c, x)
     d <- .Call(C_mad_c, x, m, 1)
     s <- d * mad_constant
-    if (location_common(n, s, 80L)) {
-        loc <- common_location(x, m, s, 80L, default_tol)
-        certified <- TRUE
-    } else {
-        r <- location_estimates(prepared_samples(list(x)), NULL, 80L, default_tol,
-                                call, check = FALSE)
-        loc <- r$loc
-        certified <- r$certified
-    }
+    r <- one_sample_location(x, m, s, maxit_default, default_tol, FALSE)
+    if (is.null(r)) r <- location_estimates(prepared_sample(x), NULL, maxit_default,
+                                            default_tol, call, check = FALSE)
+    loc <- r$loc
+    certified <- r$certified
     se <- if (n < 3L) NA_real_
           else if (!is.finite(loc)) 0
-          else if (n == 3L) {
-              e <- .colSums(abs(x - m), 3L, 1L) * adm_constant / 3 / sqrt(3)
-              if (e == 0) NA_real_ else e
-          }
+          else if (n == 3L) adm_se(x, 1L, m)
           else if (d == 0) tied_se(x, n, loc, m)
           else if (d == Inf) Inf
-          else {
-              p <- tanh((x - loc) / s / 2)
-              p2 <- p * p
-              2 * s * sqrt(.colSums(p2, n, 1L)) / .colSums(1 - p2, n, 1L)
-          }
+          else sandwich_se(x, n, 1L, loc, s)
     # Overflow on the way, near the largest double: interval_se's rule for it.
     if (n >= 3L && is.finite(loc) && (is.nan(se) || isTRUE(se == Inf && d < Inf)))
         se <- interval_se(x, n, loc, m, d)
     list(loc = loc, se = se, certified = certified, tied = n >= 4L && isTRUE(d == 0))
 }
-
-# The widest two-sided level the table resolves: that of the last z of its
-# grid.
-interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_table$z)]) - 1
 
 # The quantiles of |T| for n values (one n, at least 3) at every z of the
 # grid.
@@ -176,14 +170,16 @@ interval_q <- function(n, level) {
     step <- tab$z[2L]
     i <- min(floor(z / step), k - 2) + 1
     w <- (z - tab$z[i]) / step
+    first <- tab$n[1L]
+    last <- tab$n[length(tab$n)]
     j <- n
-    j[j > 50L] <- 50L
-    j[j < 3L] <- 3L
-    at <- i + (j - 3L) * k    # the grid's point i in the column of j values
+    j[j > last] <- last
+    j[j < first] <- first
+    at <- i + (j - first) * k    # the grid's point i in the column of j values
     q <- (1 - w) * tab$q[at] + w * tab$q[at + 1]
-    big <- n > 50L
-    if (any(big)) q[big] <- z + (q[big] - z) * (50 / n[big])
-    q[n < 3L] <- NA_real_
+    big <- n > last
+    if (any(big)) q[big] <- z + (q[big] - z) * (last / n[big])
+    q[n < first] <- NA_real_
     q
 }
 
@@ -201,32 +197,6 @@ interval_tail <- function(n, t) {
     }
     a <- 2 * pnorm(-z[k - 1:0])
     a[2L] * (t / col[k])^(log(a[1L] / a[2L]) / log(col[k - 1L] / col[k]))
-}
-
-# conf.level as given: a single number strictly between 0 and 1, within
-# what the table resolves cut to 4 decimals, the level the help gives (a
-# two-sided level of 0.9999, of 0.999904 resolved; one-sided, 0.99995).
-check_conf_level <- function(level, sided, call) {
-    if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
-        fail(paste("'conf.level' must be a single number between 0 and 1, not",
-                   describe_value(level)), call)
-    top <- floor(interval_max_level() * 1e4) / 1e4
-    if (sided == 1L) top <- (1 + top) / 2
-    if (level > top)
-        fail(sprintf(paste("'conf.level' = %s is beyond the calibration of the interval,",
-                           "which reaches %s (the table holds the studentised estimate",
-                           "to a tail of 1e-4)"),
-                     format(level, digits = 15L), format(top, digits = 6L)), call)
-    as.double(level)
-}
-
-check_alternative <- function(alternative, call) {
-    ok <- c("two.sided", "less", "greater")
-    if (!is.character(alternative) || length(alternative) != 1L || is.na(alternative) ||
-        !(alternative %in% ok))
-        fail(paste("'alternative' must be one of \"two.sided\", \"less\" or \"greater\", not",
-                   describe_value(alternative)), call)
-    alternative
 }
 
 # q, the multiple of SE at the one- or two-sided level: T is symmetric, so
@@ -262,17 +232,14 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
     tied <- FALSE
     if (n) {
         r <- interval_one(x, n, call)
-        if (!r$certified) warn_maxit("robLocTest", 80L, call)
+        if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
         loc <- r$loc
         se <- r$se
         tied <- r$tied
         if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
     }
     q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
-    bounds <- switch(alternative,
-                     two.sided = c(loc - q * se, loc + q * se),
-                     less = c(-Inf, loc + q * se),
-                     greater = c(loc - q * se, Inf))
+    bounds <- sided_bounds(loc, q, se, alternative)
     if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
     # T and its p-value from the same table: with no spread (SE 0) an
     # estimate at mu has T = 0.
@@ -300,6 +267,14 @@ one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0
                    method = test_method(method, tied), data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
+
+# The bounds of an interval of q standard errors se about est under the
+# alternative, one-sided ones open on the other side.
+sided_bounds <- function(est, q, se, alternative)
+    switch(alternative,
+           two.sided = c(est - q * se, est + q * se),
+           less = c(-Inf, est + q * se),
+           greater = c(est - q * se, Inf))
 
 # The p-value of the statistic tt under the alternative, from the two-sided
 # tail P(|T| >= |tt|) of a distribution symmetric about 0.

@@ -1,6 +1,6 @@
-# The grouping keys of robLocScale: each key coded as split() codes it, the
-# codes of several keys combined, the values laid out group after group, and
-# the groups whose estimates are NA.
+# The grouping keys of robLocScale: each key checked and named, coded as
+# split() codes it, the codes of several keys combined, the values laid out
+# group after group, and the groups whose estimates are NA.
 
 # The codes of the combinations of two keys' codes (code, of `size` values,
 # varying fastest; f of nlev), in the same order as code + (f - 1) * size.
@@ -31,7 +31,7 @@ whole_codes <- function(key) {
     if (anyNA(key) && any(is.nan(key))) return(NULL)
     if (lo > hi) return(key)
     if (!(lo > -1e15 && hi < 1e15)) return(NULL)
-    if (lo >= -2147483647 && hi <= 2147483647) {
+    if (lo >= -int_max && hi <= int_max) {
         codes <- as.integer(key)
         return(if (all(codes == key, na.rm = TRUE)) codes)
     }
@@ -49,31 +49,18 @@ whole_codes <- function(key) {
 grouped_layout <- function(x, by, na.rm, call, name = NULL, list_names = NULL) {
     keys <- if (is.list(by) && !inherits(by, "POSIXlt")) by
             else structure(list(by), names = if (is.null(name)) "group" else name)
-    check_by_list(keys, by, call)   # R/checks.R
+    check_by_list(keys, by, call)
     nm <- names(keys)
     if (is.null(nm)) nm <- character(length(keys))
     if (length(list_names) == length(keys)) nm[nm == ""] <- list_names[nm == ""]
     nm[nm == ""] <- paste0("Group.", seq_along(keys))[nm == ""]
-    code <- NULL
-    size <- NA
-    for (k in seq_along(keys)) {
+    keys[] <- lapply(seq_along(keys), function(k) {
         key <- keys[[k]]
         if (inherits(key, "POSIXlt")) key <- as.POSIXct(key)
         check_key(key, k, nm, length(x), call)
-        keys[[k]] <- key
-        kc <- key_codes(key, length(keys) == 1L)
-        f <- kc$f
-        nlev <- kc$nlev
-        # The first key varies fastest, as in interaction().
-        if (is.null(code)) {
-            code <- f
-            size <- nlev
-        } else {
-            both <- combined_codes(code, size, f, nlev)
-            code <- both$code
-            size <- both$size
-        }
-    }
+        key
+    })
+    code <- group_codes(keys)
     # The values in the order of their codes (a stable radix sort keeps each
     # group's values in their order); values with an NA key, sorted last,
     # belong to no group.  Each run of one code is a non-empty group.  Data
@@ -107,18 +94,46 @@ grouped_layout <- function(x, by, na.rm, call, name = NULL, list_names = NULL) {
     })
     names(keycols) <- nm
 
-    y <- if (sorted) x else x[o]
-    total <- lens
-    na_groups <- integer(0)
-    nay <- is.na(y)
-    if (any(nay)) {
-        g <- rep.int(seq_len(G), lens)[nay]
-        if (!na.rm) na_groups <- unique(g)
-        lens <- lens - tabulate(g, G)
-        y <- y[!nay]
+    layout_of(if (sorted) x else x[o], lens, keycols, na.rm)
+}
+
+# The code of each value's group by the keys (checked), as split() codes
+# their combinations: the first key varies fastest, as in interaction().
+group_codes <- function(keys) {
+    code <- NULL
+    size <- NA
+    for (key in keys) {
+        kc <- key_codes(key, length(keys) == 1L)
+        if (is.null(code)) {
+            code <- kc$f
+            size <- kc$nlev
+        } else {
+            both <- combined_codes(code, size, kc$f, kc$nlev)
+            code <- both$code
+            size <- both$size
+        }
     }
-    list(y = y, lens = lens, n = if (na.rm) lens else total, keys = keycols,
-         na_groups = na_groups)
+    code
+}
+
+# The layout robLocScale estimates from: the values y of groups of sizes
+# lens laid out one after another, and the key columns keys (one row per
+# group), with the missing values taken out.  list(y, lens, n, keys,
+# na_groups): the values left and their sizes (0 for a group left empty),
+# the n to report (the sizes before, unless na.rm), and the groups whose
+# estimates are NA (those with missing values, where na.rm is FALSE).  One
+# sample is a layout of one group and no keys.
+layout_of <- function(y, lens, keys, na.rm) {
+    out <- list(y = y, lens = lens, n = lens, keys = keys, na_groups = integer(0))
+    if (!anyNA(y)) return(out)
+    G <- length(lens)
+    nay <- is.na(y)
+    g <- rep.int(seq_len(G), lens)[nay]
+    if (!na.rm) out$na_groups <- unique(g)
+    out$lens <- lens - tabulate(g, G)
+    if (na.rm) out$n <- out$lens
+    out$y <- y[!nay]
+    out
 }
 
 # The codes split() gives one key, list(f, nlev): the factor's own, or those
@@ -137,4 +152,62 @@ key_codes <- function(key, only) {
     }
     f <- if (is.factor(key)) key else as.factor(key)
     list(f = as.integer(f), nlev = nlevels(f))
+}
+# by = NULL, given: name the expression, and the likely slip.
+fail_null_by <- function(e, call) {
+    text <- expression_text(e)
+    why <- null_element_hint(e, text)
+    if (is.null(why)) why <- if (identical(e, quote(NULL)))
+        "; leave 'by' out for one sample"
+    else sprintf("; %s is NULL", text)
+    fail(paste0("'by' must hold grouping keys, not NULL", why), call)
+}
+
+# by of robLocScale, its keys a list (names nm): refused unless it holds
+# keys.
+check_by_list <- function(keys, by, call) {
+    if (!length(keys))
+        fail(sprintf("'by' must be a vector, factor, list or data.frame of grouping keys, not %s",
+                     describe_value(by)), call)
+}
+
+# Key k of robLocScale's by, for nx values: an atomic vector (not raw,
+# which split() cannot sort either) or a factor, one value per value of x
+# (a matrix too, as col(m) keys the columns of a matrix m).  A matrix of
+# several columns as long as x in rows, a matrix column of a data frame
+# most often, is several keys, not a key of the wrong length.
+check_key <- function(key, k, nm, nx, call) {
+    what <- if (length(nm) > 1L) sprintf("'%s'", nm[k]) else "it"
+    if (!(is.atomic(key) || is.factor(key)) || is.null(key) || is.raw(key))
+        fail(sprintf("'by' must hold atomic vectors (not raw) or factors; %s is %s",
+                     what, describe_class(key)), call)
+    if (length(key) != nx && length(dim(key)) > 1L && dim(key)[1L] == nx)
+        fail(sprintf("'by' must hold one key per column; %s is a matrix of %d columns: give its columns as keys of their own, e.g. with as.data.frame()",
+                     what, length(key) %/% nx), call)
+    if (length(key) != nx)
+        fail(sprintf("'by' must be as long as 'x' (%d); %s has length %d", nx, what,
+                     length(key)), call)
+}
+
+# The name of a lone key from the expression that gave it, as data.table
+# names its by columns: g gives g, df$lab gives lab; anything else NULL.
+by_name <- function(e) {
+    if (is.name(e)) return(as.character(e))
+    if (is.call(e) && length(e) == 3L && identical(e[[1L]], as.name("$")) &&
+        (is.name(e[[3L]]) || is.character(e[[3L]])))
+        return(as.character(e[[3L]]))
+    NULL
+}
+
+# The names of the keys of by = list(g1, df$lab) or .(g1, g2) (data.table's
+# list) from their expressions, as by_name gives them ("" for any other
+# expression), as data.table names the columns of its own by = .(g1, g2);
+# NULL for any other by, and where ... stands among the keys.
+by_list_names <- function(e) {
+    if (!is.call(e) || !(identical(e[[1L]], as.name("list")) || identical(e[[1L]], as.name("."))))
+        return(NULL)
+    args <- as.list(e)[-1L]
+    if (any(vapply(args, identical, NA, as.name("...")))) return(NULL)
+    vapply(args, function(a) { nm <- by_name(a); if (is.null(nm)) "" else nm }, "",
+           USE.NAMES = FALSE)
 }

@@ -26,25 +26,40 @@
 # tol either side of the estimate certifies it.  Where the check fails, the
 # engine of R/solve.R finishes the work on that evaluation in R.
 
-# B = E psi'(Z) for a standard normal Z, as the native routine has it: a
-# native pass steps by s * sum(psi) / (n * B).
+# B = E psi'(Z) for a standard normal Z: a native pass steps by
+# s * sum(psi) / (n * B).  It must be the B of src/estimators/roblocscale.cpp
+# to the bit, for location_search to solve the equation the passes iterate
+# on in the same units; the tests read it back from a pass.
 psi_B <- 0.413241928283814
 
 # The native location iteration stops once a step is within this, in the
 # units of x: a quarter of tol times the scale, so that what is left of the
 # distance to the root is within tol for contraction factors up to 0.8, and
-# never below what a step can still change in mu.  (robLoc's common case,
-# R/estimators.R, writes it inline; see common_location below.)
+# never below what a step can still change in mu.
 loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + resolution * abs(mu)
 
-# The location's common case of one sample x of n values with median mu and
-# scale s (the MAD): whether it is one (m_least_n values or more, a pass to
-# make, s in the moderate window), and its estimate, the native iteration
-# from the median with the step tolerance above.  robLoc (R/estimators.R)
-# writes both inline: a call costs a sizeable share of it on ten values.
-location_common <- function(n, s, maxit) n >= m_least_n && maxit > 0L && moderate(s)
-common_location <- function(x, mu, s, maxit, tol)
-    .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
+# The location's common case of one sample x (bare doubles) with median mu
+# and scale s, the MAD: m_least_n values or more, a pass to make, s in the
+# moderate window.  NULL where x is not one; else list(loc, certified), the
+# native iteration from the median, certified (certify_location) where
+# `checked`, as for a maxit given.  robLocScale's one sample and
+# robLocTest take their location here; robLoc writes the same lines inline,
+# where a call would cost a sizeable share of it on ten values, and the
+# tests hold the two to the same bits.
+one_sample_location <- function(x, mu, s, maxit, tol, checked) {
+    if (!(length(x) >= m_least_n && maxit > 0L && moderate(s))) return(NULL)
+    est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
+    if (checked) certify_location(x, est, s, maxit, tol) else list(loc = est, certified = TRUE)
+}
+
+# Where the native iteration on x with scale s ended, est, certified as
+# list(loc, certified): by one more pass with the MAD as scale, by the sign
+# of the equation for a given scale (scale_given); where that check fails,
+# the search of location_search finishes the work.
+certify_location <- function(x, est, s, maxit, tol, scale_given = FALSE) {
+    ok <- if (scale_given) loc_sign_checks(x, est, s, tol) else loc_pass_checks(x, est, s, tol)
+    if (ok) list(loc = est, certified = TRUE) else location_search(x, est, s, maxit, tol)
+}
 
 # Whether one more native pass from est, with scale s, moves it by tol * s
 # at most: the check of the iteration with the MAD as scale.
@@ -81,8 +96,7 @@ location_search <- function(x, m, s, maxit, tol) {
 # window, runs the native iteration at once; every other goes through
 # location_case() first, and a given scale to the same iteration on
 # x / 2^e.  Of maxit native passes the iteration has maxit - 1, and one
-# more checks it.  robLoc's common case is this one, inline
-# (R/estimators.R).
+# more checks it.
 location_estimates <- function(samples, scale, maxit, tol, call, check = TRUE) {
     scale_given <- !is.null(scale)
     s <- if (scale_given) rep(scale, length(samples$xs)) else samples$d * mad_constant
@@ -113,13 +127,9 @@ location_solve <- function(xs, mu, s, scale_given, median, checked, maxit, tol) 
     undefined <- scale_given & is.nan(loc)
     loc[undefined] <- median[undefined]
     for (j in which(checked & !undefined)) {
-        ok <- if (scale_given) loc_sign_checks(xs[[j]], loc[j], s[j], tol)
-              else loc_pass_checks(xs[[j]], loc[j], s[j], tol)
-        if (!ok) {
-            r <- location_search(xs[[j]], loc[j], s[j], maxit, tol)
-            loc[j] <- r$loc
-            certified[j] <- r$certified
-        }
+        r <- certify_location(xs[[j]], loc[j], s[j], maxit, tol, scale_given)
+        loc[j] <- r$loc
+        certified[j] <- r$certified
     }
     list(value = loc, certified = certified, back = !undefined)
 }
@@ -136,7 +146,7 @@ location_case <- function(samples, k, scale, call) {
     if (is.null(scale)) {
         if (n < m_least_n) return(list(value = mu, e = 0))
         if (is.nan(d)) fail_native(call)
-        if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = mu, e = 0))
+        if (no_scale(d, x, n)) return(list(value = mu, e = 0))
         return(moderate_sample(x, mu, d, FALSE))
     }
     if (moderate(scale)) return(list(x = x, mu = mu, s = scale, e = 0))

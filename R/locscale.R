@@ -90,14 +90,14 @@ mask_has_column <- function(env, nm) {
 # Every other sample gives NULL, and goes to the default method.
 plain_sample_frame <- function(x) {
     n <- length(x)
-    if (n < m_least_n || n > 2147483647 || anyNA(x)) return(NULL)
+    if (n < m_least_n || n > int_max || anyNA(x)) return(NULL)
     if (!is.double(x)) x <- as.double(x)
     mu <- .Call(C_median_c, x)
     s <- .Call(C_mad_c, x, mu, 1) * mad_constant
     if (!moderate(s) || 2 * sum(x == mu) == n) return(NULL)
     # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
-    loc <- common_location(x, mu, s, 80L, default_tol)
-    sc <- solve_scales(list(x), mu, s, n, 80L, default_tol)
+    loc <- one_sample_location(x, mu, s, maxit_default, default_tol, FALSE)$loc
+    sc <- solve_scales(list(x), mu, s, n, maxit_default, default_tol)
     if (!sc$certified) return(NULL)
     out <- list(n = as.integer(n), loc = loc, scale = sc$scale)
     attr(out, "row.names") <- c(NA_integer_, -1L)
@@ -136,22 +136,14 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     # FALSE).  Given, by must hold keys: a NULL there is most often a
     # misspelt column (df$lbl), which must not pool the groups.
     if (missing(by)) {
-        n <- length(x)
-        if (!anyNA(x)) {
-            layout <- list(y = x, lens = n, n = n, keys = list(), na_groups = integer(0))
-        } else {
-            y <- x[!is.na(x)]
-            layout <- list(y = y, lens = length(y), n = if (na.rm) length(y) else n,
-                           keys = list(), na_groups = if (!na.rm) 1L else integer(0))
-        }
+        layout <- layout_of(x, length(x), list(), na.rm)
     } else {
         if (is.null(by)) fail_null_by(substitute(by), user_call(nf))
         e <- substitute(by)
         layout <- grouped_layout(x, by, na.rm, user_call(nf), by_name(e), by_list_names(e))
     }
     lens <- layout$lens
-    G <- length(lens)
-    if (G == 1L && !interval) {
+    if (length(lens) == 1L && !interval) {
         r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
              else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
     } else {
@@ -159,14 +151,27 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
                     interval = interval)
         r <- grouped_estimates(layout$y, lens, settings, user_call(nf))
     }
+    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
+    bounds <- if (interval) interval_bounds(r$loc, r$se, lens, conf.level, dated)
+    locscale_result(layout, r, bounds, dated)
+}
+
+# The result frame from the layout and the estimates r of its groups, and
+# the bounds of their intervals (NULL for none): NA for the groups of
+# layout$na_groups, and for dates and times (dated, x[0L], else NULL) the
+# locations in the class of x and the scales as a difftime.
+locscale_result <- function(layout, r, bounds, dated) {
     loc <- r$loc
     scale <- r$scale
-    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
-    if (length(layout$na_groups)) {
-        loc[layout$na_groups] <- NA_real_
-        scale[layout$na_groups] <- NA_real_
+    na <- layout$na_groups
+    if (length(na)) {
+        loc[na] <- NA_real_
+        scale[na] <- NA_real_
+        if (!is.null(bounds)) {
+            bounds$lower[na] <- NA_real_
+            bounds$upper[na] <- NA_real_
+        }
     }
-    bounds <- if (interval) interval_bounds(loc, r$se, lens, conf.level, dated)
     if (!is.null(dated)) {
         # One unit for every group and every call, so that the rows of
         # separate calls stack: a group's own units, as robScale and
@@ -177,42 +182,21 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     locscale_frame(layout$keys, layout$n, loc, scale, bounds)
 }
 
-# The estimates of the groups laid out in y with sizes lens, on the
-# workers of the user's future plan where it has several, in blocks of
-# groups here otherwise.
-grouped_estimates <- function(y, lens, settings, call) {
-    G <- length(lens)
-    workers <- parallel_workers(G, call)
-    if (workers > 1L) parallel_estimates(y, lens, settings, call, workers)
-    else block_estimates(y, lens, settings, call, progress_of(ceiling(G / block_size)))
-}
-
 # The estimates of one sample x (bare doubles without NA): what
 # block_estimates gives a block of this one group, to the bit, at the cost
 # of robLoc and robScale sharing the median and the MAD.  The location's
-# common case is settled inline, as robLoc settles it.
+# common case is robLoc's (one_sample_location).
 sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
     n <- length(x)
     if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
-    samples <- prepared_samples(list(x))
+    samples <- prepared_sample(x)
     mu <- samples$mu
     s <- samples$d * mad_constant
-    short <- FALSE
-    if (location_common(n, s, maxit)) {
-        loc <- common_location(x, mu, s, maxit, tol)
-        if (check && !loc_pass_checks(x, loc, s, tol)) {
-            l <- location_search(x, loc, s, maxit, tol)
-            loc <- l$loc
-            short <- !l$certified
-        }
-    } else {
-        l <- location_estimates(samples, NULL, maxit, tol, call, check)
-        loc <- l$loc
-        short <- !l$certified
-    }
+    l <- one_sample_location(x, mu, s, maxit, tol, check)
+    if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, check)
     sc <- scale_estimates(samples, FALSE, maxit, tol, call)
-    list(loc = loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
-         short = short || !sc$certified)
+    list(loc = l$loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
+         short = !l$certified || !sc$certified)
 }
 
 # The user's call, for conditions.  A method of frame n that the generic
@@ -253,7 +237,7 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     if (!missing(na.action)) na.action <- check_na_action(na.action, parent.frame(), call)
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
-                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+                     expression_text(x)), call)
     mf <- match.call(expand.dots = FALSE)
     mf <- mf[c(1L, match(c("x", "data", "subset"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
@@ -274,7 +258,7 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     if (!((is.numeric(y) && !is.factor(y)) || is.logical(y) ||
           (is.object(y) && inherits(y, time_classes))))
         fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
-                     paste(deparse(x[[2L]], width.cutoff = 500L), collapse = " "),
+                     expression_text(x[[2L]]),
                      describe_class(y)), call)
     r <- with_user_call(
         if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
@@ -329,25 +313,3 @@ locscale_frame <- function(keys, n, loc, scale, bounds = NULL) {
     out
 }
 
-# The name of a lone key from the expression that gave it, as data.table
-# names its by columns: g gives g, df$lab gives lab; anything else NULL.
-by_name <- function(e) {
-    if (is.name(e)) return(as.character(e))
-    if (is.call(e) && length(e) == 3L && identical(e[[1L]], as.name("$")) &&
-        (is.name(e[[3L]]) || is.character(e[[3L]])))
-        return(as.character(e[[3L]]))
-    NULL
-}
-
-# The names of the keys of by = list(g1, df$lab) or .(g1, g2) (data.table's
-# list) from their expressions, as by_name gives them ("" for any other
-# expression), as data.table names the columns of its own by = .(g1, g2);
-# NULL for any other by, and where ... stands among the keys.
-by_list_names <- function(e) {
-    if (!is.call(e) || !(identical(e[[1L]], as.name("list")) || identical(e[[1L]], as.name("."))))
-        return(NULL)
-    args <- as.list(e)[-1L]
-    if (any(vapply(args, identical, NA, as.name("...")))) return(NULL)
-    vapply(args, function(a) { nm <- by_name(a); if (is.null(nm)) "" else nm }, "",
-           USE.NAMES = FALSE)
-}

@@ -1,9 +1,23 @@
-# robLocScale on the workers of a future plan, and its progress.  The
+# robLocScale's groups on the workers of a future plan, or in blocks here
+# where it has one worker, and the progress.  The
 # groups are cut by position into chunks, one per worker (fewer, larger
 # ones for the jobs of a batch scheduler: parallel_workers), each sent as
 # two plain vectors (the values and the group sizes); every estimate is a
 # function of its group alone, so the plan does not change a bit of the
 # result.
+
+# The estimates of the groups laid out in y with sizes lens, on the
+# workers of the user's future plan where it has several, in blocks of
+# groups here otherwise.
+grouped_estimates <- function(y, lens, settings, call) {
+    G <- length(lens)
+    workers <- parallel_workers(G, call)
+    if (workers > 1L) parallel_estimates(y, lens, settings, call, workers)
+    else {
+        progress <- progress_of(ceiling(G / block_size))
+        block_estimates(y, lens, settings, call, progress)
+    }
+}
 
 # The estimates of the groups laid out in y with sizes lens, as
 # block_estimates gives them, on `workers` futures of the user's plan:

@@ -23,8 +23,9 @@ prepared_samples <- function(xs, loc = NULL, mu = NULL, d = NULL) {
     # over the samples calls .Call and primitives only, the rest calls each
     # function once for all the samples.
     G <- length(xs)
+    if (G == 1L) return(prepared_sample(xs[[1L]], loc, mu, d))
     # mu and d given: the medians and raw MADs the caller has worked out
-    # already (robLoc), which are not asked of the native code again.
+    # already, which are not asked of the native code again.
     if (is.null(mu)) {
         mu <- d <- numeric(G)
         for (i in seq_len(G)) {
@@ -37,13 +38,26 @@ prepared_samples <- function(xs, loc = NULL, mu = NULL, d = NULL) {
     n <- lengths(xs, use.names = FALSE)
     # The ties of all the samples at once: one comparison over their values
     # laid end to end, where a sum per sample would cost each group a call.
-    ties <- if (G == 1L) sum(xs[[1L]] == mu)
-            else {
-                code <- rep.int(seq_len(G), n)
-                tabulate(code[unlist(xs, use.names = FALSE) == mu[code]], G)
-            }
+    code <- rep.int(seq_len(G), n)
+    ties <- tabulate(code[unlist(xs, use.names = FALSE) == mu[code]], G)
     list(xs = xs, n = n, mu = mu, d = d, ties = ties)
 }
+
+# One sample x as prepared_samples prepares it, without the loop: robLoc
+# and robScale call it straight, for a call less on ten values.
+prepared_sample <- function(x, loc = NULL, mu = NULL, d = NULL) {
+    if (is.null(mu)) {
+        mu <- if (is.null(loc)) .Call(C_median_c, x) else loc
+        d <- .Call(C_mad_c, x, mu, 1)
+    }
+    list(xs = list(x), n = length(x), mu = mu, d = d, ties = sum(x == mu))
+}
+
+# Whether the raw MAD d of sample x (n values) leaves no scale to solve
+# with, for either estimator: 0, more than half of the values tied, or
+# infinite from half or more of the values being infinite (not from
+# deviations that overflowed, which a power of two brings into the window).
+no_scale <- function(d, x, n) d == 0 || (d == Inf && 2 * sum(is.infinite(x)) >= n)
 
 # The steps of both estimators' rules, on a set of prepared samples:
 # 1. mark the common case: the samples solved as they are (common);

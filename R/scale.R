@@ -16,7 +16,9 @@
 # - every other sample is solved, all at once, by the engine of R/solve.R,
 #   from the MAD.
 
-# The c of rho(u) = tanh(u / (2c))^2, as the native routine has it.
+# The c of rho(u) = tanh(u / (2c))^2: the C of src/estimators/roblocscale.cpp,
+# to the bit, so that accurate_rho solves the equation the native passes
+# iterate on; the tests read it back from a pass.
 rho_c <- 0.37394112142347236
 
 # One native pass multiplies the scale S by a factor v(S); log(v) falls with
@@ -74,16 +76,12 @@ scale_case <- function(samples, k, loc_given, call) {
         if (n < m_least_n) return(adm_scale(x, mu))
     }
     if (is.nan(d)) fail_native(call)
-    if (d == 0 || (d == Inf && !overflowed(x, n))) return(list(value = d, e = 0))
+    if (no_scale(d, x, n)) return(list(value = d, e = 0))
     r <- if (moderate(d * mad_constant)) list(x = x, mu = mu, s = d * mad_constant, e = 0)
          else moderate_sample(x, mu, d, loc_given)
     if (2 * samples$ties[k] == n) return(list(value = r$s, e = r$e))
     r
 }
-
-# Whether an infinite raw MAD of x (n values) comes from overflowing
-# deviations rather than from half or more of the values being infinite.
-overflowed <- function(x, n) 2 * sum(is.infinite(x)) < n
 
 # The ADM about mu, the scale of fewer than m_least_n values, as
 # scale_case gives it, list(value, e): worked out in the moderate window,

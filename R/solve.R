@@ -16,7 +16,12 @@
 # of opposite sign no more than a given width apart enclose it and the
 # estimate: once a step lands within that width of the last point, the next
 # point goes the width past that point, just beyond the estimate, and a
-# change of sign there closes the bracket with that one evaluation.
+# change of sign there closes the bracket with that one evaluation (a zero
+# takes one evaluation more: its step is 0, and the next point is the zero
+# again).  The change of sign certifies on a slope that the evaluations
+# resolve, or at a zero found on such a slope, whose step of 0 made it its
+# own next point; an equation without a resolved secant slope, or with a
+# NaN, leaves the rounds as flat.
 #
 # Safeguards, for equations far from the normal case: a step may grow at
 # most fourfold over the last one; a step that would leave the bracket
@@ -55,10 +60,7 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     }
     for (evaluation in seq_len(budget - 1L)) {
         est <- t + step
-        # Within width of the last point: go width past it, beyond the
-        # estimate, where a change of sign certifies.  (A zero takes one
-        # evaluation more: its step is 0, and the next point is the zero
-        # again.)
+        # within width of the last point: go width past it (close in)
         near <- abs(step) <= close_in
         closing <- any(near)
         at <- if (closing) est + near * (sign(step) * width - step) else est
@@ -71,9 +73,7 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
         # In the rounds of a search that goes well, the steps shrink.
         ok <- abs(step) <= abs(dt)
         if (closing || anyNA(ok) || !all(ok)) {
-            # Certified: a change of sign within width of the last point, on
-            # a slope that the evaluations resolve (or a zero found on such
-            # a slope, whose step of 0 made it its own next point).
+            # certified: closed in, a change of sign, a resolved slope
             resolved <- secant >= min_slope | (ft == 0 & prev_secant >= min_slope)
             resolved <- resolved & !is.na(resolved)
             done <- near & !(fa * ft > 0) & resolved
@@ -88,8 +88,7 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
             fix <- !(ok | done)
             fix <- fix & !is.na(fix)
             if (any(fix)) step <- safe_steps(step, fix, t, ft, at, fa, secant)
-            # Without a resolved secant slope, or with a NaN, an equation
-            # leaves as flat.
+            # flat: no resolved secant slope, or a NaN
             out <- !done & (!resolved | is.na(step))
             root[i[out]] <- at[out]
             flat[i[out]] <- TRUE

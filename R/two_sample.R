@@ -48,11 +48,11 @@ robLocTest.formula <- function(x, data, subset, na.action, ...) {
     call <- user_call(sys.nframe())
     if (length(x) != 3L)
         fail(sprintf("'x' must be a formula such as value ~ group or value ~ 1, not %s",
-                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+                     expression_text(x)), call)
     one <- identical(x[[3L]], 1) || identical(x[[3L]], 1L)
     if (!one && length(attr(stats::terms(x[-2L]), "term.labels")) != 1L)
         fail(sprintf("'x' must be a formula with one grouping variable, such as value ~ group, or value ~ 1, not %s",
-                     paste(deparse(x, width.cutoff = 500L), collapse = " ")), call)
+                     expression_text(x)), call)
     mf <- match.call(expand.dots = FALSE)
     mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
     names(mf)[names(mf) == "x"] <- "formula"
@@ -76,6 +76,22 @@ robLocTest.formula <- function(x, data, subset, na.action, ...) {
     if (length(r$estimate) == 2L)
         names(r$estimate) <- paste("robLoc in group", levels(g))
     r
+}
+
+# The standard error of the difference of two estimates with standard
+# errors se (both sides), list(sd, w): sqrt(se_x^2 + se_y^2) in units of
+# the larger, which neither overflows nor underflows, and the shares of the
+# variance.
+combined_se <- function(se) {
+    big <- max(se)
+    if (is.na(big) || big == 0 || big == Inf) {
+        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
+        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
+        return(list(sd = big, w = w))
+    }
+    r2 <- (se / big)^2
+    total <- r2[1L] + r2[2L]
+    list(sd = big * sqrt(total), w = r2 / total)
 }
 
 # The test of two independent samples, x and y as the user gave them (y
@@ -109,25 +125,12 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     se <- c(rx$se, ry$se)
     tied <- rx$tied || ry$tied
     est <- loc[1L] - loc[2L]
-    # sqrt(se_x^2 + se_y^2) in units of the larger, which neither
-    # overflows nor underflows, and the shares of the variance.
-    big <- max(se)
-    if (is.na(big) || big == 0 || big == Inf) {
-        sd <- big
-        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
-        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
-    } else {
-        r2 <- (se / big)^2
-        total <- r2[1L] + r2[2L]
-        sd <- big * sqrt(total)
-        w <- r2 / total
-    }
+    both <- combined_se(se)
+    sd <- both$sd
+    w <- both$w
     shape <- if (all(n >= 3L) && !is.na(w[1L])) two_sample_shape(n[1L], n[2L], w[1L], w[2L])
     q <- if (is.null(shape)) NA_real_ else two_sample_q_sided(shape, conf.level, alternative)
-    bounds <- switch(alternative,
-                     two.sided = c(est - q * sd, est + q * sd),
-                     less = c(-Inf, est + q * sd),
-                     greater = c(est - q * sd, Inf))
+    bounds <- sided_bounds(est, q, sd, alternative)
     if (is.na(q) || is.na(sd)) bounds[] <- NA_real_
     if (is.nan(est)) bounds[] <- NaN
     tt <- if (isTRUE(sd == 0 && est == mu)) 0 else (est - mu) / sd
@@ -160,7 +163,7 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
 side_estimate <- function(x, n, call) {
     if (!n) return(list(loc = NA_real_, se = NA_real_, tied = FALSE))
     r <- interval_one(x, n, call)
-    if (!r$certified) warn_maxit("robLocTest", 80L, call)
+    if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
     if (n >= 3L && is.na(r$se) && !is.na(r$loc)) warn_all_equal(call)
     r
 }

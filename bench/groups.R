@@ -43,6 +43,7 @@
 # allow (half_job).  Starting the workers (and loading ostiv in them) is not
 # timed: a user does it once per session.
 suppressPackageStartupMessages(library(ostiv))
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])), "helpers.R"))
 
 args <- commandArgs(trailingOnly = TRUE)
 out <- if (length(args) >= 1) args[1] else "groups.csv"
@@ -52,10 +53,6 @@ has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
 rows <- list()
 # The 1-minute load average when a measurement ends: on a shared machine it
 # says how many cores other work left free.
-load1 <- function() {
-    l <- tryCatch(readLines("/proc/loadavg", warn = FALSE), error = function(e) "")
-    suppressWarnings(as.numeric(strsplit(l, " ")[[1]][1]))
-}
 add <- function(part, idiom, fun, seconds, groups, runs, workers = 1L, size = 6L)
     rows[[length(rows) + 1]] <<- data.frame(
         part = part, idiom = idiom, fun = fun, seconds = seconds,

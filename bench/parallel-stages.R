@@ -34,6 +34,7 @@
 # parallel_estimates makes, names and serialized sizes, from the future
 # objects themselves (a future built lazily by the same code and never run).
 suppressPackageStartupMessages(library(ostiv))
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])), "helpers.R"))
 args <- commandArgs(trailingOnly = TRUE)
 out <- if (length(args) >= 1) args[1] else "parallel-stages.csv"
 K <- if (length(args) >= 2) as.numeric(args[2]) else 2e5
@@ -170,7 +171,7 @@ for (p in names(plans)) {
                                      fixed_main_cpu = fixed[["user.self"]] + fixed[["sys.self"]],
                                      half_here_cpu = half_cpu, half_here_faults = half_faults,
                                      stages_once(),
-                                     load1 = as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1]))
+                                     load1 = load1())
     }
     future::plan(future::sequential)
     message(p, " done")
@@ -190,7 +191,6 @@ write.csv(timed, out, row.names = FALSE)
 if (!is.null(carried)) write.csv(carried, sub("[.]csv$", "-globals.csv", out), row.names = FALSE)
 
 # The section of BENCHMARKS.md (bench/report.R takes it as it is).
-f3 <- function(v) formatC(v, digits = 3, format = "f")
 col <- function(name) vapply(names(plans), function(p) med[[name]][med$plan == p], 0)
 stage_rows <- list(
     "cut the chunks" = "cut",
@@ -206,10 +206,7 @@ stage_rows <- list(
     "one process, all groups" = "one_process")
 stage_table <- data.frame(stage = names(stage_rows), check.names = FALSE)
 for (p in names(plans))
-    stage_table[[paste(p, "s")]] <- f3(vapply(stage_rows, function(v) med[[v]][med$plan == p], 0))
-md_table <- function(d) c(paste("|", paste(names(d), collapse = " | "), "|"),
-                          paste("|", paste(c(":---", rep("---:", ncol(d) - 1)), collapse = " | "), "|"),
-                          apply(d, 1, function(row) paste("|", paste(row, collapse = " | "), "|")))
+    stage_table[[paste(p, "s")]] <- decimals3(vapply(stage_rows, function(v) med[[v]][med$plan == p], 0))
 one_future <- if (!is.null(carried)) carried[carried$plan == names(plans)[1] & carried$future == 1, ]
 md <- c("### Where the time of a parallel call goes",
     "",
@@ -221,7 +218,7 @@ md <- c("### Where the time of a parallel call goes",
         "the same groups in one process.  1-minute load average %s at the end",
         "(2 cores)."),
         format(K, big.mark = ",", scientific = FALSE), reps,
-        f3(max(timed$load1))), 76),
+        decimals3(max(timed$load1))), 76),
     "",
     md_table(stage_table),
     "",
@@ -238,8 +235,8 @@ md <- c("### Where the time of a parallel call goes",
         "even at about %s groups under multisession and %s under multicore;",
         "the package gives a future %s groups at least (`future_groups`), and",
         "runs fewer groups in the calling process."),
-        f3(col("fixed")[["multisession"]]), f3(col("fixed")[["multicore"]]),
-        f3(col("fixed_main_cpu")[["multisession"]]), f3(col("fixed_main_cpu")[["multicore"]]),
+        decimals3(col("fixed")[["multisession"]]), decimals3(col("fixed")[["multicore"]]),
+        decimals3(col("fixed_main_cpu")[["multisession"]]), decimals3(col("fixed_main_cpu")[["multicore"]]),
         formatC(med$per_group[1] * 1e6, digits = 2, format = "f"),
         format(round(col("break_even")[["multisession"]], -3), big.mark = ",", scientific = FALSE),
         format(round(col("break_even")[["multicore"]], -3), big.mark = ",", scientific = FALSE),
@@ -252,8 +249,8 @@ md <- c("### Where the time of a parallel call goes",
         "parallelly switches the delay off on the workers' side only).  Its",
         "launch takes %s s against %s s, a future's fixed cost is %s s, and 2",
         "workers break even at about %s groups."),
-        f3(col("launch")[["multisession, no-delay"]]), f3(col("launch")[["multisession"]]),
-        f3(col("fixed")[["multisession, no-delay"]]),
+        decimals3(col("launch")[["multisession, no-delay"]]), decimals3(col("launch")[["multisession"]]),
+        decimals3(col("fixed")[["multisession, no-delay"]]),
         format(round(col("break_even")[["multisession, no-delay"]], -3), big.mark = ",",
                scientific = FALSE)), 76),
     "")

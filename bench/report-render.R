@@ -3,16 +3,8 @@
 
 ## Formatting ----------------------------------------------------------------
 
-us <- function(s) ifelse(is.na(s), "skipped", f3(s * 1e6))
+us <- function(s) ifelse(is.na(s), "skipped", signif3(s * 1e6))
 ratio <- function(a, b) ifelse(is.na(a) | is.na(b), "–", formatC(a / b, digits = 3, format = "f"))
-md_table <- function(d) {
-    c(paste("|", paste(names(d), collapse = " | "), "|"),
-      paste("|", paste(c(":---", rep("---:", ncol(d) - 1)), collapse = " | "), "|"),
-      apply(d, 1, function(row) paste("|", paste(row, collapse = " | "), "|")))
-}
-# Numbers to three significant digits, trailing zeros kept (2.30); one of
-# three digits or more has no point after it (4384, not "4384.").
-f3 <- function(x) sub("\\.$", "", formatC(x, digits = 3, format = "fg", flag = "#"))
 # Count with thousands separated: 10,000.
 count <- function(x) format(x, big.mark = ",", scientific = FALSE)
 
@@ -40,8 +32,8 @@ native_table <- function(v, group, whats, labels) {
     d <- data.frame(n = count(ns))
     for (i in seq_along(whats)) {
         get <- function(col) vapply(ns, function(n) nat(v, group, whats[i], n, col), 0)
-        d[[paste0(labels[[i]][1], " ns")]] <- f3(get("ours"))
-        d[[paste0(labels[[i]][2], " ns")]] <- f3(get("ref"))
+        d[[paste0(labels[[i]][1], " ns")]] <- signif3(get("ours"))
+        d[[paste0(labels[[i]][2], " ns")]] <- signif3(get("ref"))
         d[[paste0(labels[[i]][3], " ratio")]] <- formatC(get("ratio"), digits = 3, format = "f")
     }
     md_table(d)
@@ -80,8 +72,8 @@ idiom_table <- function() {
     peer <- vapply(ids, per, 0, "stats::median")
     md_table(data.frame(
         "idiom (`f` is the estimator)" = paste0("`", ids, "`"),
-        "`robLoc` µs per group" = f3(ours * 1e6),
-        "`stats::median` µs per group" = f3(peer * 1e6),
+        "`robLoc` µs per group" = signif3(ours * 1e6),
+        "`stats::median` µs per group" = signif3(peer * 1e6),
         "÷ `stats::median`" = ratio(ours, peer),
         check.names = FALSE))
 }
@@ -98,13 +90,13 @@ grouped_table <- function() {
     bare <- fl$seconds[at] / shapes$groups
     md_table(data.frame(
         groups = paste(count(shapes$groups), "of", shapes$size),
-        "`robLocScale` µs per group" = f3(ours * 1e6),
-        "two `vapply` calls µs" = f3(two * 1e6),
-        "`median` idiom µs" = f3(med * 1e6),
+        "`robLocScale` µs per group" = signif3(ours * 1e6),
+        "two `vapply` calls µs" = signif3(two * 1e6),
+        "`median` idiom µs" = signif3(med * 1e6),
         "÷ two calls" = ratio(ours, two),
         "÷ `median` idiom" = ratio(ours, med),
         "scale passes a group" = formatC(as.numeric(fl$fun[at]), digits = 2, format = "f"),
-        "bare native calls µs" = f3(bare * 1e6),
+        "bare native calls µs" = signif3(bare * 1e6),
         "bare calls ÷ `median` idiom" = ratio(bare, med),
         check.names = FALSE))
 }
@@ -124,7 +116,7 @@ cores_table <- function() {
     seq_s <- mapply(cores_time, base[o], "sequential", d$groups)
     md_table(data.frame(
         run = paste0("`", d$idiom, "`"), groups = count(d$groups), plan = d$fun,
-        processes = d$workers, "elapsed s" = f3(d$seconds),
+        processes = d$workers, "elapsed s" = signif3(d$seconds),
         "speed-up over sequential" = formatC(seq_s / d$seconds, digits = 2, format = "f"),
         "1-min load at the end" = formatC(d$load1, digits = 2, format = "f"),
         check.names = FALSE))
@@ -174,7 +166,7 @@ groups_section <- function() {
       if (nrow(gt)) c(strwrap(sprintf(paste(
           "data.table computes a `median(y)` written as such in `j` internally,",
           "without an R call per group: `dt[, .(loc = median(y)), by = g]`",
-          "took %s µs per group."), f3(gt$seconds / gt$groups * 1e6)), 76), ""),
+          "took %s µs per group."), signif3(gt$seconds / gt$groups * 1e6)), 76), ""),
       "### Several cores",
       "",
       if (!any(cores$fun == "multisession")) c("Not run: future is not installed.", ""),
@@ -199,7 +191,7 @@ groups_section <- function() {
           "1-minute load average is this run's own processes included, on %s",
           "cores."),
           count(cores_K()),
-          f3(cut_s), cores$runs[1],
+          signif3(cut_s), cores$runs[1],
           sub(".*, ([0-9]+) cores available.*", "\\1", machine[grepl("^CPU:", machine)][1])), 76),
       "",
       cores_table(),
@@ -215,9 +207,9 @@ groups_section <- function() {
           count(cores_K() / 2),
           as.integer(groups_figure("cores", fun = "slower worker", groups = cores_K() / 2,
                                    column = "runs")),
-          f3(cores_time("K / 2 groups made in each worker, both at once", "slower worker", cores_K() / 2)),
-          f3(cores_time("K / 2 groups made in each worker, both at once", "faster worker", cores_K() / 2)),
-          f3(cores_time("robLocScale(y, by = g)", "sequential")),
+          signif3(cores_time("K / 2 groups made in each worker, both at once", "slower worker", cores_K() / 2)),
+          signif3(cores_time("K / 2 groups made in each worker, both at once", "faster worker", cores_K() / 2)),
+          signif3(cores_time("robLocScale(y, by = g)", "sequential")),
           count(cores_K()),
           formatC(ceiling_of(), digits = 2, format = "f")), 76), ""))
 }
@@ -286,9 +278,9 @@ lines <- c(lines,
         workload = rep(c("`vapply(groups, f, numeric(1))`, groups of 6",
                          "`vapply(split(y, g), f, 0)`, groups of 10"), each = 2),
         f = rep(c("`ostiv::robLoc`", "`stats::median`"), 2),
-        ms = f3(c(time_of("grouped", "ostiv::robLoc", 6), time_of("grouped", "stats::median", 6),
+        ms = signif3(c(time_of("grouped", "ostiv::robLoc", 6), time_of("grouped", "stats::median", 6),
                   time_of("split", "ostiv::robLoc", 10), time_of("split", "stats::median", 10)) * 1e3),
-        "µs per group" = f3(c(time_of("grouped", "ostiv::robLoc", 6), time_of("grouped", "stats::median", 6),
+        "µs per group" = signif3(c(time_of("grouped", "ostiv::robLoc", 6), time_of("grouped", "stats::median", 6),
                               time_of("split", "ostiv::robLoc", 10),
                               time_of("split", "stats::median", 10)) * 1e6 / 1e4),
         check.names = FALSE)),

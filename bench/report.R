@@ -18,6 +18,6 @@ args <- commandArgs(trailingOnly = TRUE)
 run <- args[1]
 top <- args[2]
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])))
-for (step in c("report-targets.R", "report-render.R", "report-rewrite.R"))
+for (step in c("helpers.R", "report-targets.R", "report-render.R", "report-rewrite.R"))
     source(file.path(here, step))
 cat(md_table(targets), sep = "\n")

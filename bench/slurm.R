@@ -23,6 +23,7 @@ suppressPackageStartupMessages({
     library(future)
 })
 
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1])), "helpers.R"))
 args <- commandArgs(trailingOnly = TRUE)
 out <- args[1]
 out_md <- args[2]
@@ -44,7 +45,6 @@ elapsed <- function(f) {
 }
 median3 <- function(f) median(vapply(1:3, function(i) elapsed(f), 0))
 
-load1 <- function() as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
 rows <- list()
 add <- function(part, groups, seconds)
     rows[[length(rows) + 1L]] <<- data.frame(part = part, groups = groups, seconds = seconds,

@@ -185,3 +185,31 @@ test_that("two finite middle values near the largest double have a finite median
   expect_identical(.Call(entry("mad_c"), c(big, big), -big, 1), Inf)
   expect_identical(.Call(entry("mad_c"), c(-big, big), 0, 1), big)
 })
+
+test_that("psi_B and rho_c of the R evaluations are the native routines' constants", {
+    # The searches in R (location_search, accurate_rho) solve the equations
+    # the native passes iterate on only with the same B and c.  One pass of
+    # each, read back: the location's step is s * sum(psi) / (n * B), the
+    # scale's factor sqrt((2 / n) * sum(rho)) with rho(u) = tanh(u / (2c))^2;
+    # a constant off in its 12th digit shows.
+    set.seed(20270103)
+    for (n in c(5L, 40L)) {
+        x <- rnorm(n)
+        m <- median(x) + 0.1
+        s <- 0.8
+        step <- .Call(C_robLoc_c, x, m, s, 1L, -1) - m
+        expect_equal(s * sum(tanh((x - m) / s / 2)) / (n * step), psi_B, tolerance = 1e-13)
+        v <- .Call(C_robScale_c, x, m, s, 1L, -1) / s
+        expect_equal(sqrt(2 / n * sum(tanh((x - m) / (2 * rho_c * s))^2)), v, tolerance = 1e-13)
+    }
+    # and each is the constant it stands for at the normal
+    expect_equal(integrate(function(z) (1 - tanh(z / 2)^2) / 2 * dnorm(z), -Inf, Inf,
+                           rel.tol = 1e-12)$value, psi_B, tolerance = 1e-11)
+    expect_equal(integrate(function(z) tanh(z / (2 * rho_c))^2 * dnorm(z), -Inf, Inf,
+                           rel.tol = 1e-12)$value, 0.5, tolerance = 1e-11)
+})
+
+test_that("maxit_default is the maxit the estimators' signatures give", {
+    for (f in list(robLoc, robScale, robLocScale.default))
+        expect_identical(formals(f)$maxit, maxit_default)
+})

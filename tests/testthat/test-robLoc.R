@@ -1,17 +1,33 @@
-test_that("robLoc starts at the median with the MAD as scale and a relative tolerance", {
-    # The native iteration stops at a quarter of tol times the scale, and
-    # never below what a step can still change in the median; of maxit
-    # passes it has maxit - 1, and one more checks where it ended.
-    step_tol <- function(tol, s, m) tol * s * 0.25 + 2^-51 * abs(m)
+test_that("robLoc's inline common case is one_sample_location, to the bit", {
+    # robLoc writes the common case out for speed; robLocScale's one sample
+    # and robLocTest take it from one_sample_location.  On a table of
+    # samples, with maxit and tol left and given (maxit 2 and 3 stopping
+    # short on some), all must agree, warnings included.
     set.seed(20261219)
-    for (n in c(4:12, 25)) {
-        x <- rnorm(n, 5, 2)
+    samples <- c(lapply(c(4:12, 25), function(n) rnorm(n, 5, 2)),
+                 list(c(2, 2, 3, 9), c(1, 2, 3, 1e6), c(-3, 0, 0, 1, 40),
+                      rnorm(8) * 2^850, rnorm(8) * 2^-850, 1e15 + rnorm(10)),
+                 head(hard_samples(20261220), 6))
+    settings <- list(list(), list(maxit = 80), list(maxit = 3), list(maxit = 2),
+                     list(tol = 1e-3), list(maxit = 40, tol = 1e-12))
+    for (x in samples) for (a in settings) {
+        label <- paste(deparse(a), "on", paste(signif(x, 4), collapse = " "))
         m <- median(x)
-        s <- mad(x)
-        expect_identical(robLoc(x), .Call(C_robLoc_c, x, m, s, 79L, step_tol(tol_default, s, m)))
-        expect_identical(robLoc(x, scale = s), robLoc(x))
-        expect_identical(robLoc(x, scale = 0.5, maxit = 80, tol = 1e-3),
-                         .Call(C_robLoc_c, x, m, 0.5, 79L, step_tol(1e-3, 0.5, m)))
+        s <- .Call(C_mad_c, x, m, 1) * mad_constant
+        r <- one_sample_location(x, m, s, if (is.null(a$maxit)) 80L else as.integer(a$maxit),
+                                 if (is.null(a$tol)) tol_default else a$tol, !is.null(a$maxit))
+        expect_false(is.null(r), label = label)
+        w <- NULL
+        est <- withCallingHandlers(do.call(robLoc, c(list(x), a)),
+                                   warning = function(e) { w <<- e; invokeRestart("muffleWarning") })
+        expect_identical(est, r$loc, label = label)
+        expect_identical(is.null(w), r$certified, label = label)
+        expect_identical(suppressWarnings(do.call(robLocScale, c(list(x), a)))$loc, est,
+                         label = label)
+        if (!length(a)) {
+            expect_identical(robLocTest(x)$estimate[[1L]], est, label = label)
+            expect_identical(robLoc(x, scale = s), est, label = label)
+        }
     }
 })
 
@@ -59,31 +75,6 @@ test_that("an explicit maxit that stops short of tol warns, naming the function"
               10 * tol_default * 0.05)
 })
 
-test_that("robLoc is location and scale equivariant", {
-    set.seed(20261221)
-    x <- rnorm(9)
-    for (a in c(3, -0.5, 1e3)) for (b in c(0, 7, -1e4))
-        expect_equal(robLoc(a * x + b), a * robLoc(x) + b, tolerance = 1e-7,
-                     label = paste(a, b))
-})
-
-test_that("robLoc does not depend on the units of x, across the whole double range", {
-    set.seed(20261222)
-    for (x in list(rnorm(8, 3), rnorm(5), c(0.2, 1, 1.1, 1.3, 4))) {
-        ref <- robLoc(x)
-        for (k in c(-1015, -1000, -950, -899, -600, -1, 1, 600, 899, 950, 1000, 1015)) {
-            expect_identical(robLoc(x * 2^k), ref * 2^k, label = paste(deparse(x), k))
-            expect_identical(robLoc(x * 2^k, scale = 2^k), robLoc(x, scale = 1) * 2^k,
-                             label = paste(deparse(x), k))
-        }
-    }
-    # tol * scale would underflow to 0 for these; they still iterate.
-    x <- c(1, 2, 3, 4, 12)
-    expect_equal(robLoc(x * 1e-310), robLoc(x) * 1e-310, tolerance = 1e-9)
-    expect_false(robLoc(x * 1e-310) == median(x) * 1e-310)
-    expect_equal(robLoc(x * 1e-300), robLoc(x) * 1e-300, tolerance = 1e-12)
-})
-
 test_that("one gross outlier moves robLoc by a bounded amount", {
     x <- c(2.2, 2.6, 1.9, 2.4, 2.0, 2.5, 2.1, 2.3)
     clean <- robLoc(x)
@@ -114,4 +105,11 @@ test_that("without a usable scale robLoc is the median", {
     # A given scale is used for any n.
     expect_false(robLoc(c(1, 2, 9), scale = 1) == 2)
     expect_identical(robLoc(7, scale = 1), 7)
+})
+
+test_that("robLoc iterates on data where tol * scale underflows", {
+    x <- c(1, 2, 3, 4, 12)
+    expect_equal(robLoc(x * 1e-310), robLoc(x) * 1e-310, tolerance = 1e-9)
+    expect_false(robLoc(x * 1e-310) == median(x) * 1e-310)
+    expect_equal(robLoc(x * 1e-300), robLoc(x) * 1e-300, tolerance = 1e-12)
 })

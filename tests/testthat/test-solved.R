@@ -99,7 +99,17 @@ test_that("a tol below what the units can hold gives the solved estimate, not th
     expect_lte(scale_error(robScale(y, loc = 1e-299, tol = 1e-20), list(y), 1e-299), tol)
 })
 
-test_that("both M-estimators scale to the bit at both ends of the double range", {
+test_that("robLoc and robScale are equivariant: a * x + b moves robLoc with it and scales robScale by |a|", {
+    set.seed(20261221)
+    x <- rnorm(9)
+    for (a in c(3, -0.5, 1e3)) for (b in c(0, 7, -1e4)) {
+        label <- paste(a, b)
+        expect_equal(robLoc(a * x + b), a * robLoc(x) + b, tolerance = 1e-7, label = label)
+        expect_equal(robScale(a * x + b), abs(a) * robScale(x), tolerance = 1e-7, label = label)
+    }
+})
+
+test_that("both M-estimators scale to the bit across the whole double range", {
     # The MAD of b * 2^1023 overflows (1.4826 * 1.6 * 2^1023), the estimate
     # does not.
     b <- c(-1.7, -1.6, -1e-300, 1e-300, 1.6, 1.7)
@@ -107,20 +117,25 @@ test_that("both M-estimators scale to the bit at both ends of the double range",
     expect_true(is.finite(robScale(b * 2^1023)))
     set.seed(20261231)
     samples <- list(b, c(-1.7, -1.6, -0.3, 0.2, 1.6, 1.7, 0.9), c(1.75, -1.75, 1.7, 0.1, -1.6),
-                    rnorm(8), c(0.2, 1, 1.1, 1.3))
-    # every k for which x * 2^k keeps every value exactly (normal numbers)
+                    rnorm(8), rnorm(8, 3), rnorm(5), c(0.2, 1, 1.1, 1.3), c(0.2, 1, 1.1, 1.3, 4))
+    # every k for which x * 2^k keeps every value exactly (normal numbers):
+    # both ends, and both sides of the window beyond which the passes run
+    # on rescaled data
     for (x in samples) {
         big <- floor(log2(.Machine$double.xmax / max(abs(x))))
         small <- -1022 - floor(log2(min(abs(x)))) + 1
         loc <- robLoc(x)
         s <- robScale(x)
-        ks <- c(small, small + 1, -1000, -900, 900, 1000, big - 1, big)
-        for (k in ks[ks >= small & ks <= big]) {
+        ks <- c(small, small + 1, -1015, -1000, -950, -900, -899, -600, -1, 1, 600, 899, 900,
+                950, 1000, 1015, big - 1, big)
+        # (log2 rounds up to big for a largest value that is a power of two)
+        for (k in unique(ks[ks >= small & ks <= big & max(abs(x)) * 2^ks < Inf])) {
             label <- paste(deparse(x), k)
             expect_identical(robScale(x * 2^k), s * 2^k, label = label)
             expect_identical(robLoc(x * 2^k), loc * 2^k, label = label)
             expect_identical(robLoc(x * 2^k, scale = 2^k), robLoc(x, scale = 1) * 2^k, label = label)
             expect_identical(robScale(x * 2^k, loc = 0), robScale(x, loc = 0) * 2^k, label = label)
         }
+        expect_identical(robScale(x * 2^1000, loc = 2^1000), robScale(x, loc = 1) * 2^1000)
     }
 })
