@@ -96,7 +96,12 @@ plain_sample_frame <- function(x) {
     s <- .Call(C_mad_c, x, mu, 1) * mad_constant
     if (!moderate(s) || 2 * sum(x == mu) == n) return(NULL)
     # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
-    loc <- one_sample_location(x, mu, s, maxit_default, default_tol, FALSE)$loc
+    # The location's is written out as robLoc writes it, one_sample_location
+    # without its checks (made above) and its list: the per-group idioms
+    # call this thousands of times, and robLocScale(x) costs less than
+    # robLoc(x) and robScale(x) together only so.  A test holds the two to
+    # one_sample_location (test-robLoc.R).
+    loc <- .Call(C_robLoc_c, x, mu, s, maxit_default - 1L, loc_step_tol(default_tol, s, mu))
     sc <- solve_scales(list(x), mu, s, n, maxit_default, default_tol)
     if (!sc$certified) return(NULL)
     out <- list(n = as.integer(n), loc = loc, scale = sc$scale)

@@ -1,6 +1,7 @@
 test_that("robLoc's inline common case is one_sample_location, to the bit", {
-    # robLoc writes the common case out for speed; robLocScale's one sample
-    # and robLocTest take it from one_sample_location.  On a table of
+    # robLoc and robLocScale's shortcut for one plain sample write the common
+    # case out for speed; robLocScale's other samples and robLocTest take it
+    # from one_sample_location.  On a table of
     # samples, with maxit and tol left and given (maxit 2 and 3 stopping
     # short on some), all must agree, warnings included.
     set.seed(20261219)
