@@ -88,7 +88,7 @@ robLoc <- function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     }
     samples <- if (is.null(scale)) prepared_sample(x, mu = mu, d = d) else prepared_sample(x)
     r <- location_estimates(samples, scale, maxit, tol, sys.call(),
-                            check = !missing(maxit))
+                            certify = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }

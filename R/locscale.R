@@ -117,8 +117,8 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     if (...length()) fail_dots(dots_labels(...), user_call(nf))   # R/checks.R
     # Dates and times: the numbers are estimated, and the locations come back
     # in the class of x, the scales as a difftime in the units of x's numbers.
-    dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
-    if (!is.null(dated)) x <- unclass(x)
+    template <- if (is.object(x) && inherits(x, time_classes)) x[0L]
+    if (!is.null(template)) x <- unclass(x)
     x <- sample_values(x, na.rm, user_call(nf), keep_na = TRUE)
     if (!missing(maxit)) maxit <- check_maxit(maxit, user_call(nf))
     tol <- if (missing(tol)) default_tol else check_tol(tol, user_call(nf))
@@ -129,7 +129,7 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     if (interval) conf.level <- check_conf_level(conf.level, 2L, user_call(nf))
     # The pass that checks the location's iteration is taken where maxit
     # was given, as robLoc takes it.
-    check <- !missing(maxit)
+    certify <- !missing(maxit)
 
     # Left out, by means one sample: a layout of one group, its values
     # without NA (the group's estimates are NA where x has any and na.rm is
@@ -144,23 +144,23 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     }
     lens <- layout$lens
     if (length(lens) == 1L && !interval) {
-        r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
-             else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
+        r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, certified = TRUE)
+             else sample_estimates(layout$y, maxit, tol, finite.corr, certify, user_call(nf))
     } else {
-        settings <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check,
+        settings <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, certify = certify,
                     interval = interval)
         r <- grouped_estimates(layout$y, lens, settings, user_call(nf))
     }
-    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
-    bounds <- if (interval) interval_bounds(r$loc, r$se, lens, conf.level, dated)
-    locscale_result(layout, r, bounds, dated)
+    if (!r$certified) warn_maxit("robLocScale", maxit, user_call(nf))
+    bounds <- if (interval) interval_bounds(r$loc, r$se, lens, conf.level, template)
+    locscale_result(layout, r, bounds, template)
 }
 
 # The result frame from the layout and the estimates r of its groups, and
 # the bounds of their intervals (NULL for none): NA for the groups of
-# layout$na_groups, and for dates and times (dated, x[0L], else NULL) the
+# layout$na_groups, and for dates and times (template, x[0L], else NULL) the
 # locations in the class of x and the scales as a difftime.
-locscale_result <- function(layout, r, bounds, dated) {
+locscale_result <- function(layout, r, bounds, template) {
     loc <- r$loc
     scale <- r$scale
     na <- layout$na_groups
@@ -172,12 +172,12 @@ locscale_result <- function(layout, r, bounds, dated) {
             bounds$upper[na] <- NA_real_
         }
     }
-    if (!is.null(dated)) {
+    if (!is.null(template)) {
         # One unit for every group and every call, so that the rows of
         # separate calls stack: a group's own units, as robScale and
         # stats::mad pick them, would differ between groups.
-        scale <- .difftime(scale, time_unit_of(dated))
-        loc <- as_time_of(loc, dated)
+        scale <- .difftime(scale, time_unit_of(template))
+        loc <- as_time_of(loc, template)
     }
     locscale_frame(layout$keys, layout$n, loc, scale, bounds)
 }
@@ -186,17 +186,17 @@ locscale_result <- function(layout, r, bounds, dated) {
 # block_estimates gives a block of this one group, to the bit, at the cost
 # of robLoc and robScale sharing the median and the MAD.  The location's
 # common case is robLoc's (one_sample_location).
-sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
+sample_estimates <- function(x, maxit, tol, finite.corr, certify, call) {
     n <- length(x)
-    if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
+    if (!n) return(list(loc = NA_real_, scale = NA_real_, certified = TRUE))
     samples <- prepared_sample(x)
     mu <- samples$mu
     s <- samples$d * mad_constant
-    l <- one_sample_location(x, mu, s, maxit, tol, check)
-    if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, check)
+    l <- one_sample_location(x, mu, s, maxit, tol, certify)
+    if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, certify)
     sc <- scale_estimates(samples, FALSE, maxit, tol, call)
     list(loc = l$loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
-         short = !l$certified || !sc$certified)
+         certified = l$certified && sc$certified)
 }
 
 # The user's call, for conditions.  A method of frame n that the generic

@@ -95,25 +95,25 @@ combined_se <- function(se) {
 }
 
 # The test of two independent samples, x and y as the user gave them (y
-# checked), mu, alternative and conf.level missing where left at their
-# defaults.
-two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level = 0.95,
+# checked); null, the null value of the difference (robLocTest's mu),
+# alternative and conf.level missing where left at their defaults.
+two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.level = 0.95,
                             na.rm = FALSE, call, dname) {
     # Dates and times: the numbers of both in one unit, the difference a
     # difftime in it.
-    dated <- kind <- NULL
+    template <- diff_template <- NULL
     if (is.object(x) && inherits(x, time_classes)) {
-        kind <- x[0L]
+        template <- x[0L]
         unit <- time_unit_of(x)
         y <- unclass(if (inherits(y, "difftime")) time_units(y, unit) else y)
-        dated <- .difftime(numeric(), unit)
-        if (!missing(mu)) mu <- time_as_number(mu, dated, "mu", call)
+        diff_template <- .difftime(numeric(), unit)
+        if (!missing(null)) null <- time_as_number(null, diff_template, "mu", call)
         x <- unclass(x)
     }
     given <- c(length(x), length(y))
     x <- sample_values(x, na.rm, call)
     y <- sample_values(y, na.rm, call)
-    if (!missing(mu)) mu <- check_number(mu, "mu", call)
+    if (!missing(null)) null <- check_number(null, "mu", call)
     if (!missing(alternative)) alternative <- check_alternative(alternative, call)
     if (!missing(conf.level))
         conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
@@ -133,18 +133,18 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     bounds <- sided_bounds(est, q, sd, alternative)
     if (is.na(q) || is.na(sd)) bounds[] <- NA_real_
     if (is.nan(est)) bounds[] <- NaN
-    tt <- if (isTRUE(sd == 0 && est == mu)) 0 else (est - mu) / sd
+    tt <- if (isTRUE(sd == 0 && est == null)) 0 else (est - null) / sd
     p <- if (is.na(tt) || is.na(q)) NA_real_
          else sided_p(two_sample_tail(shape, abs(tt)), tt, alternative)
-    # the estimates in the class of x, the difference and mu a difftime
-    if (!is.null(dated)) {
-        loc <- as_time_of(loc, kind)
-        bounds <- as_time_of(bounds, dated)
-        mu <- as_time_of(mu, dated)
+    # the estimates in the class of x, the difference and the null value a difftime
+    if (!is.null(template)) {
+        loc <- as_time_of(loc, template)
+        bounds <- as_time_of(bounds, diff_template)
+        null <- as_time_of(null, diff_template)
     }
     names(loc) <- c("robLoc of x", "robLoc of y")
     attr(bounds, "conf.level") <- conf.level
-    names(mu) <- "difference in location"
+    names(null) <- "difference in location"
     # n: the values estimated from, or all of them where a missing value
     # leaves the estimate NA.
     if (is.null(x)) n[1L] <- given[1L]
@@ -152,7 +152,7 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     structure(list(statistic = c(T = tt), parameter = c(n_x = n[1L], n_y = n[2L]),
                    p.value = p, conf.int = bounds,
                    estimate = loc,
-                   null.value = mu, stderr = sd, alternative = alternative,
+                   null.value = null, stderr = sd, alternative = alternative,
                    method = test_method("Two-sample studentised robLoc, calibrated at the normal", tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
