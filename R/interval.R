@@ -208,66 +208,6 @@ interval_q_sided <- function(n, level, alternative) {
     if (two >= 0) interval_q(n, two) else -interval_q(n, -two)
 }
 
-# The one-sample test of robLocTest (R/two_sample.R holds the generic and
-# its methods): x as the user gave it; null, the null value (robLocTest's
-# mu), alternative and conf.level missing where left at their defaults
-# (missing() sees through to the caller); the user's call and the data name.
-one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level = 0.95,
-                            na.rm = FALSE, call, dname) {
-    template <- NULL
-    if (is.object(x) && inherits(x, time_classes)) {
-        template <- x[0L]
-        if (!missing(null)) null <- time_as_number(null, x, "mu", call)
-        x <- unclass(x)
-    }
-    given <- length(x)
-    x <- sample_values(x, na.rm, call)
-    if (!missing(null)) null <- check_number(null, "mu", call)
-    if (!missing(alternative)) alternative <- check_alternative(alternative, call)
-    if (!missing(conf.level))
-        conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
-
-    n <- length(x)
-    loc <- se <- NA_real_
-    tied <- FALSE
-    if (n) {
-        r <- interval_one(x, n, call)
-        if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
-        loc <- r$loc
-        se <- r$se
-        tied <- r$tied
-        if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
-    }
-    q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
-    bounds <- sided_bounds(loc, q, se, alternative)
-    if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
-    # T and its p-value from the same table: with no spread (SE 0) an
-    # estimate at the null value has T = 0.
-    tt <- if (isTRUE(se == 0 && loc == null)) 0 else (loc - null) / se
-    p <- if (is.na(tt)) NA_real_ else sided_p(interval_tail(n, abs(tt)), tt, alternative)
-    if (!is.null(template)) {
-        loc <- as_time_of(loc, template)
-        bounds <- as_time_of(bounds, template)
-        null <- as_time_of(null, template)
-    }
-    attr(bounds, "conf.level") <- conf.level
-    names(loc) <- "robLoc"
-    names(null) <- "location"
-    # n: the values estimated from, or all of them where a missing value
-    # leaves the estimate NA (sample_values gives NULL for that, and for no
-    # values left after na.rm).
-    missed <- is.null(x) && !na.rm && given > 0L
-    # Where there is no test, the method printed says why.
-    method <- "Studentised robLoc, calibrated at the normal"
-    if (missed) method <- paste0(method, ": no test, x has missing values (na.rm = FALSE)")
-    else if (n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
-    structure(list(statistic = c(T = tt), parameter = c(n = if (missed) given else n),
-                   p.value = p, conf.int = bounds, estimate = loc,
-                   null.value = null, stderr = se, alternative = alternative,
-                   method = test_method(method, tied), data.name = dname),
-               class = c("ostiv_htest", "htest"))
-}
-
 # The bounds of an interval of q standard errors se about est under the
 # alternative, one-sided ones open on the other side.
 sided_bounds <- function(est, q, se, alternative)

@@ -1,7 +1,9 @@
-# robLocTest: the generic, its default and formula methods, and the tests of
-# two samples and of paired samples.
+# robLocTest: the generic, its default method (the formula method is in
+# R/formula.R), and the tests of one sample, of two samples and of paired
+# samples, each assembled as an htest; the interval's arithmetic (standard
+# errors, q, p-values, bounds) is in R/interval.R and R/two_sample_q.R.
 #
-# One sample goes to one_sample_test (R/interval.R).  Paired samples are
+# One sample goes to one_sample_test.  Paired samples are
 # one sample, the differences x - y, to the bit.  Two independent samples
 # get the difference of their robLoc estimates, with the interval
 #   loc(x) - loc(y) +- q * sqrt(SE(x)^2 + SE(y)^2),
@@ -10,7 +12,7 @@
 # the two spreads.
 
 # robLocTest(formula = value ~ group, data), as t.test takes it, is the
-# call again with the formula as x (R/locscale.R).
+# call again with the formula as x (R/formula.R).
 robLocTest <- function(x, ...) {
     if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
     UseMethod("robLocTest")
@@ -42,56 +44,64 @@ robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
     two_sample_test(x, y, mu, alternative, conf.level, na.rm, call, dname)
 }
 
-# value ~ group (a group of exactly two levels, the first level as x), or
-# value ~ 1 for one sample, with the columns of data, as t.test takes them.
-robLocTest.formula <- function(x, data, subset, na.action, ...) {
-    call <- user_call(sys.nframe())
-    if (length(x) != 3L)
-        fail(sprintf("'x' must be a formula such as value ~ group or value ~ 1, not %s",
-                     expression_text(x)), call)
-    one <- identical(x[[3L]], 1) || identical(x[[3L]], 1L)
-    if (!one && length(attr(stats::terms(x[-2L]), "term.labels")) != 1L)
-        fail(sprintf("'x' must be a formula with one grouping variable, such as value ~ group, or value ~ 1, not %s",
-                     expression_text(x)), call)
-    mf <- match.call(expand.dots = FALSE)
-    mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
-    names(mf)[names(mf) == "x"] <- "formula"
-    if (is.null(mf$na.action)) mf$na.action <- na.pass
-    mf[[1L]] <- quote(stats::model.frame)
-    mf <- eval(mf, parent.frame())
-    dname <- paste(names(mf), collapse = " by ")
-    value <- mf[[1L]]
-    if (one) {
-        r <- with_user_call(robLocTest.default(value, ...), call)
-        r$data.name <- dname
-        return(r)
+# The one-sample test of robLocTest: x as the user gave it; null, the null
+# value (robLocTest's mu), alternative and conf.level missing where left at
+# their defaults (missing() sees through to the caller); the user's call
+# and the data name.
+one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level = 0.95,
+                            na.rm = FALSE, call, dname) {
+    template <- NULL
+    if (is.object(x) && inherits(x, time_classes)) {
+        template <- x[0L]
+        if (!missing(null)) null <- time_as_number(null, x, "mu", call)
+        x <- unclass(x)
     }
-    g <- factor(mf[[2L]])
-    if (nlevels(g) != 2L)
-        fail(sprintf("the group of 'x', %s, must have exactly 2 levels, not %d",
-                     names(mf)[2L], nlevels(g)), call)
-    sides <- split(value, g)
-    r <- with_user_call(robLocTest.default(sides[[1L]], sides[[2L]], ...), call)
-    r$data.name <- dname
-    if (length(r$estimate) == 2L)
-        names(r$estimate) <- paste("robLoc in group", levels(g))
-    r
-}
+    given <- length(x)
+    x <- sample_values(x, na.rm, call)
+    if (!missing(null)) null <- check_number(null, "mu", call)
+    if (!missing(alternative)) alternative <- check_alternative(alternative, call)
+    if (!missing(conf.level))
+        conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
 
-# The standard error of the difference of two estimates with standard
-# errors se (both sides), list(sd, w): sqrt(se_x^2 + se_y^2) in units of
-# the larger, which neither overflows nor underflows, and the shares of the
-# variance.
-combined_se <- function(se) {
-    big <- max(se)
-    if (is.na(big) || big == 0 || big == Inf) {
-        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
-        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
-        return(list(sd = big, w = w))
+    n <- length(x)
+    loc <- se <- NA_real_
+    tied <- FALSE
+    if (n) {
+        r <- interval_one(x, n, call)
+        if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
+        loc <- r$loc
+        se <- r$se
+        tied <- r$tied
+        if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
     }
-    r2 <- (se / big)^2
-    total <- r2[1L] + r2[2L]
-    list(sd = big * sqrt(total), w = r2 / total)
+    q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
+    bounds <- sided_bounds(loc, q, se, alternative)
+    if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
+    # T and its p-value from the same table: with no spread (SE 0) an
+    # estimate at the null value has T = 0.
+    tt <- if (isTRUE(se == 0 && loc == null)) 0 else (loc - null) / se
+    p <- if (is.na(tt)) NA_real_ else sided_p(interval_tail(n, abs(tt)), tt, alternative)
+    if (!is.null(template)) {
+        loc <- as_time_of(loc, template)
+        bounds <- as_time_of(bounds, template)
+        null <- as_time_of(null, template)
+    }
+    attr(bounds, "conf.level") <- conf.level
+    names(loc) <- "robLoc"
+    names(null) <- "location"
+    # n: the values estimated from, or all of them where a missing value
+    # leaves the estimate NA (sample_values gives NULL for that, and for no
+    # values left after na.rm).
+    missed <- is.null(x) && !na.rm && given > 0L
+    # Where there is no test, the method printed says why.
+    method <- "Studentised robLoc, calibrated at the normal"
+    if (missed) method <- paste0(method, ": no test, x has missing values (na.rm = FALSE)")
+    else if (n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
+    structure(list(statistic = c(T = tt), parameter = c(n = if (missed) given else n),
+                   p.value = p, conf.int = bounds, estimate = loc,
+                   null.value = null, stderr = se, alternative = alternative,
+                   method = test_method(method, tied), data.name = dname),
+               class = c("ostiv_htest", "htest"))
 }
 
 # The test of two independent samples, x and y as the user gave them (y
