@@ -30,7 +30,7 @@ block_estimates <- function(y, lens, settings, call, progress = NULL) {
         l <- location_estimates(samples, NULL, settings$maxit, settings$tol, call, settings$certify)
         s <- scale_estimates(samples, FALSE, settings$maxit, settings$tol, call)
         loc[has] <- l$loc
-        scale[has] <- if (settings$finite.corr) s$scale * finite_corr("robScale", kept) else s$scale
+        scale[has] <- finite_corrected(s$scale, "robScale", kept, settings$finite.corr)
         certified <- all(l$certified) && all(s$certified)
         if (isTRUE(settings$interval)) se[has] <- interval_se(y, kept, l$loc, samples$mu, samples$d)
     }

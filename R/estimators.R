@@ -45,7 +45,9 @@ madn <- function(x, center, constant = 1.4826, na.rm = FALSE,
         if (is.nan(d)) fail_native(sys.call())
         s <- d * constant
     }
-    if (finite.corr) s * finite_corr("madn", length(x)) else s
+    # finite_corrected() only where finite.corr is given: a call would cost
+    # the default a sizeable share on ten values
+    if (missing(finite.corr)) s else finite_corrected(s, "madn", length(x), finite.corr)
 }
 
 adm <- function(x, center, constant = sqrt(pi / 2), na.rm = FALSE) {
@@ -105,5 +107,5 @@ robScale <- function(x, loc = NULL, na.rm = FALSE, maxit = 80L,
     if (is.null(x)) return(NA_real_)
     r <- scale_estimates(prepared_sample(x, loc), !is.null(loc), maxit, tol, sys.call())
     if (!r$certified) warn_maxit("robScale", maxit, sys.call())
-    if (finite.corr) r$scale * finite_corr("robScale", length(x)) else r$scale
+    if (missing(finite.corr)) r$scale else finite_corrected(r$scale, "robScale", length(x), finite.corr)
 }

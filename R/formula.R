@@ -17,8 +17,7 @@ robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
     # object).
     if (...length()) {
         dots <- dots_labels(...)
-        bad <- is.na(pmatch(names(dots), c("na.rm", "maxit", "tol", "finite.corr", "conf.level"),
-                            duplicates.ok = TRUE))
+        bad <- is.na(pmatch(names(dots), passed_args(), duplicates.ok = TRUE))
         if (any(bad)) fail_dots(dots[bad], call, formula = TRUE)
     }
     # model.frame() applies a function, or the function a string names, and

@@ -195,7 +195,7 @@ sample_estimates <- function(x, maxit, tol, finite.corr, certify, call) {
     l <- one_sample_location(x, mu, s, maxit, tol, certify)
     if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, certify)
     sc <- scale_estimates(samples, FALSE, maxit, tol, call)
-    list(loc = l$loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
+    list(loc = l$loc, scale = finite_corrected(sc$scale, "robScale", n, finite.corr),
          certified = l$certified && sc$certified)
 }
 
