@@ -16,9 +16,15 @@ block_size <- 4096L
 # once per block.
 block_estimates <- function(y, lens, settings, call, progress = NULL) {
     G <- length(lens)
-    if (G > block_size)
-        return(concat_estimates(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
-            block_estimates(p$y, p$lens, settings, call, progress))))
+    if (G <= block_size) return(one_block(y, lens, settings, call, progress))
+    concat_estimates(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
+        one_block(p$y, p$lens, settings, call, progress)))
+}
+
+# The estimates of one block, up to block_size groups, as block_estimates
+# gives them.
+one_block <- function(y, lens, settings, call, progress) {
+    G <- length(lens)
     loc <- rep(NA_real_, G)
     scale <- se <- loc
     certified <- TRUE

@@ -64,16 +64,9 @@ one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level =
         conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
 
     n <- length(x)
-    loc <- se <- NA_real_
-    tied <- FALSE
-    if (n) {
-        r <- interval_one(x, n, call)
-        if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
-        loc <- r$loc
-        se <- r$se
-        tied <- r$tied
-        if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
-    }
+    r <- test_estimate(x, n, call)
+    loc <- r$loc
+    se <- r$se
     q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
     bounds <- sided_bounds(loc, q, se, alternative)
     if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
@@ -81,6 +74,23 @@ one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level =
     # estimate at the null value has T = 0.
     tt <- if (isTRUE(se == 0 && loc == null)) 0 else (loc - null) / se
     p <- if (is.na(tt)) NA_real_ else sided_p(interval_tail(n, abs(tt)), tt, alternative)
+    # A missing value that leaves the estimate NA (sample_values gives NULL
+    # for that, and for no values left after na.rm).
+    missed <- is.null(x) && !na.rm && given > 0L
+    one_sample_htest(list(statistic = tt, n = if (missed) given else n, p = p, bounds = bounds,
+                          loc = loc, null = null, se = se, tied = r$tied),
+                     missed, alternative, conf.level, template, dname)
+}
+
+# The htest of the one-sample test from its figures t = list(statistic, n,
+# p, bounds, loc, null, se, tied): n the values estimated from, or all of
+# them where a missing value leaves the estimate NA (missed); the estimate,
+# the bounds and the null value in the class of template (x[0L]) for dates
+# and times.
+one_sample_htest <- function(t, missed, alternative, conf.level, template, dname) {
+    loc <- t$loc
+    bounds <- t$bounds
+    null <- t$null
     if (!is.null(template)) {
         loc <- as_time_of(loc, template)
         bounds <- as_time_of(bounds, template)
@@ -89,18 +99,14 @@ one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level =
     attr(bounds, "conf.level") <- conf.level
     names(loc) <- "robLoc"
     names(null) <- "location"
-    # n: the values estimated from, or all of them where a missing value
-    # leaves the estimate NA (sample_values gives NULL for that, and for no
-    # values left after na.rm).
-    missed <- is.null(x) && !na.rm && given > 0L
     # Where there is no test, the method printed says why.
     method <- "Studentised robLoc, calibrated at the normal"
     if (missed) method <- paste0(method, ": no test, x has missing values (na.rm = FALSE)")
-    else if (n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
-    structure(list(statistic = c(T = tt), parameter = c(n = if (missed) given else n),
-                   p.value = p, conf.int = bounds, estimate = loc,
-                   null.value = null, stderr = se, alternative = alternative,
-                   method = test_method(method, tied), data.name = dname),
+    else if (t$n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
+    structure(list(statistic = c(T = t$statistic), parameter = c(n = t$n),
+                   p.value = t$p, conf.int = bounds, estimate = loc,
+                   null.value = null, stderr = t$se, alternative = alternative,
+                   method = test_method(method, t$tied), data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
 
@@ -129,8 +135,8 @@ two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.leve
         conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
 
     n <- c(length(x), length(y))
-    rx <- side_estimate(x, n[1L], call)
-    ry <- side_estimate(y, n[2L], call)
+    rx <- test_estimate(x, n[1L], call)
+    ry <- test_estimate(y, n[2L], call)
     loc <- c(rx$loc, ry$loc)
     se <- c(rx$se, ry$se)
     tied <- rx$tied || ry$tied
@@ -168,9 +174,11 @@ two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.leve
                class = c("ostiv_htest", "htest"))
 }
 
-# robLoc and its SE for one side of n values (NA for none), with the
-# warnings of its estimate and interval.
-side_estimate <- function(x, n, call) {
+# robLoc and its SE for one sample of n values (NA for none), the one
+# sample of a test or one side of two, with the warnings of its estimate
+# and interval: list(loc, se, tied, ...), tied where a MAD of 0 puts the SE
+# on the resolution of the data.
+test_estimate <- function(x, n, call) {
     if (!n) return(list(loc = NA_real_, se = NA_real_, tied = FALSE))
     r <- interval_one(x, n, call)
     if (!r$certified) warn_maxit("robLocTest", maxit_default, call)

@@ -132,22 +132,28 @@ solve_scales <- function(xs, mu, s0, lens, maxit, tol) {
     w <- if (tol < 1) log1p(tol) else log(2)
     r <- find_roots(native_eq, 0 * s0, scale_slope, w, maxit, min_slope = rounding * lens / w,
                     bend = scale_bend)
-    if (any(r$flat)) {
-        unresolved <- which(r$flat)
-        accurate_eq <- function(t, i) {
-            v <- t
-            for (k in seq_along(i)) {
-                j <- unresolved[i[k]]
-                v[k] <- accurate_rho(xs[[j]], mu[j], s0[j] * exp(t[k])) / lens[j]
-            }
-            v
-        }
-        a <- find_roots(accurate_eq, r$root[unresolved], scale_slope, w, maxit)
-        found <- !is.nan(a$root)
-        r$root[unresolved[found]] <- a$root[found]
-        r$certified[unresolved] <- a$certified
-    }
+    if (any(r$flat)) r <- accurate_scales(r, xs, mu, s0, lens, maxit, w)
     list(scale = s0 * exp(r$root), certified = r$certified)
+}
+
+# The native search's result r (find_roots' list: root, certified, flat)
+# with the samples it left flat searched again on the evaluation in R,
+# accurate_rho, from where it stopped, to the same width w in t.
+accurate_scales <- function(r, xs, mu, s0, lens, maxit, w) {
+    unresolved <- which(r$flat)
+    accurate_eq <- function(t, i) {
+        v <- t
+        for (k in seq_along(i)) {
+            j <- unresolved[i[k]]
+            v[k] <- accurate_rho(xs[[j]], mu[j], s0[j] * exp(t[k])) / lens[j]
+        }
+        v
+    }
+    a <- find_roots(accurate_eq, r$root[unresolved], scale_slope, w, maxit)
+    found <- !is.nan(a$root)
+    r$root[unresolved[found]] <- a$root[found]
+    r$certified[unresolved] <- a$certified
+    r
 }
 
 # n * (mean(rho((x - centre) / S)) - 1/2), rho(u) = tanh(u / (2c))^2, with every
