@@ -152,7 +152,23 @@ two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.leve
     tt <- if (isTRUE(sd == 0 && est == null)) 0 else (est - null) / sd
     p <- if (is.na(tt) || is.na(q)) NA_real_
          else sided_p(two_sample_tail(shape, abs(tt)), tt, alternative)
-    # the estimates in the class of x, the difference and the null value a difftime
+    # n: the values estimated from, or all of them where a missing value
+    # leaves the estimate NA.
+    if (is.null(x)) n[1L] <- given[1L]
+    if (is.null(y)) n[2L] <- given[2L]
+    two_sample_htest(list(statistic = tt, n = n, p = p, bounds = bounds, loc = loc,
+                          null = null, sd = sd, tied = tied),
+                     alternative, conf.level, template, diff_template, dname)
+}
+
+# The htest of the two-sample test from its figures t = list(statistic, n,
+# p, bounds, loc, null, sd, tied): for dates and times the estimates in the
+# class of template (x[0L]), the bounds and the null value of the
+# difference in that of diff_template (a difftime).
+two_sample_htest <- function(t, alternative, conf.level, template, diff_template, dname) {
+    loc <- t$loc
+    bounds <- t$bounds
+    null <- t$null
     if (!is.null(template)) {
         loc <- as_time_of(loc, template)
         bounds <- as_time_of(bounds, diff_template)
@@ -161,15 +177,11 @@ two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.leve
     names(loc) <- c("robLoc of x", "robLoc of y")
     attr(bounds, "conf.level") <- conf.level
     names(null) <- "difference in location"
-    # n: the values estimated from, or all of them where a missing value
-    # leaves the estimate NA.
-    if (is.null(x)) n[1L] <- given[1L]
-    if (is.null(y)) n[2L] <- given[2L]
-    structure(list(statistic = c(T = tt), parameter = c(n_x = n[1L], n_y = n[2L]),
-                   p.value = p, conf.int = bounds,
+    structure(list(statistic = c(T = t$statistic), parameter = c(n_x = t$n[1L], n_y = t$n[2L]),
+                   p.value = t$p, conf.int = bounds,
                    estimate = loc,
-                   null.value = null, stderr = sd, alternative = alternative,
-                   method = test_method("Two-sample studentised robLoc, calibrated at the normal", tied),
+                   null.value = null, stderr = t$sd, alternative = alternative,
+                   method = test_method("Two-sample studentised robLoc, calibrated at the normal", t$tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
