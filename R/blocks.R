@@ -9,33 +9,39 @@ block_size <- 4096L
 
 # The estimates of groups laid out one after another in y, of sizes lens
 # (0 for a group left empty by na.rm), with settings = list(maxit, tol,
-# finite.corr, check, interval).  Returns list(loc, scale, short), and se,
-# the standard errors of the interval (R/interval.R), where settings$interval is
-# TRUE; short telling whether any estimate stopped short of tol (the warning is
-# given once, by the caller).  progress, a progressor or NULL, is called
+# finite.corr, certify, interval).  Returns list(loc, scale, certified), and
+# se, the standard errors of the interval (R/interval.R), where
+# settings$interval is TRUE; certified FALSE where any estimate stopped short
+# of tol (the warning is given once, by the caller).  progress, a progressor or NULL, is called
 # once per block.
 block_estimates <- function(y, lens, settings, call, progress = NULL) {
     G <- length(lens)
-    if (G > block_size)
-        return(concat_estimates(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
-            block_estimates(p$y, p$lens, settings, call, progress))))
+    if (G <= block_size) return(one_block(y, lens, settings, call, progress))
+    concat_estimates(lapply(cut_groups(y, lens, seq(1L, G, by = block_size)), function(p)
+        one_block(p$y, p$lens, settings, call, progress)))
+}
+
+# The estimates of one block, up to block_size groups, as block_estimates
+# gives them.
+one_block <- function(y, lens, settings, call, progress) {
+    G <- length(lens)
     loc <- rep(NA_real_, G)
     scale <- se <- loc
-    short <- FALSE
+    certified <- TRUE
     has <- which(lens > 0L)
     if (length(has)) {
-        n <- lens[has]
-        xs <- group_samples(y, n)
+        kept <- lens[has]   # the sizes of the groups with values
+        xs <- group_samples(y, kept)
         samples <- prepared_samples(xs)
-        l <- location_estimates(samples, NULL, settings$maxit, settings$tol, call, settings$check)
+        l <- location_estimates(samples, NULL, settings$maxit, settings$tol, call, settings$certify)
         s <- scale_estimates(samples, FALSE, settings$maxit, settings$tol, call)
         loc[has] <- l$loc
-        scale[has] <- if (settings$finite.corr) s$scale * finite_corr("robScale", n) else s$scale
-        short <- !all(l$certified) || !all(s$certified)
-        if (isTRUE(settings$interval)) se[has] <- interval_se(y, n, l$loc, samples$mu, samples$d)
+        scale[has] <- finite_corrected(s$scale, "robScale", kept, settings$finite.corr)
+        certified <- all(l$certified) && all(s$certified)
+        if (isTRUE(settings$interval)) se[has] <- interval_se(y, kept, l$loc, samples$mu, samples$d)
     }
     if (!is.null(progress)) progress()
-    list(loc = loc, scale = scale, short = short, se = if (isTRUE(settings$interval)) se)
+    list(loc = loc, scale = scale, certified = certified, se = if (isTRUE(settings$interval)) se)
 }
 
 # The samples of the groups laid out one after another in y, of sizes lens
@@ -66,4 +72,4 @@ concat_estimates <- function(parts)
     list(loc = unlist(lapply(parts, `[[`, "loc"), use.names = FALSE),
          scale = unlist(lapply(parts, `[[`, "scale"), use.names = FALSE),
          se = unlist(lapply(parts, `[[`, "se"), use.names = FALSE),
-         short = any(vapply(parts, `[[`, NA, "short")))
+         certified = all(vapply(parts, `[[`, NA, "certified")))

@@ -17,23 +17,27 @@ as_sample <- function(x, call) {
     as.double(x)
 }
 
+# Whether value is a single finite number: the test every numeric argument
+# starts with.
+is_finite_number <- function(value) is.numeric(value) && length(value) == 1L && is.finite(value)
+
 check_number <- function(value, name, call) {
-    if (!is.numeric(value) || length(value) != 1L || !is.finite(value))
+    if (!is_finite_number(value))
         fail(sprintf("'%s' must be a single finite number, not %s", name, describe_value(value)),
              call)
     as.double(value)
 }
 
 check_scale <- function(scale, call) {
-    if (!is.numeric(scale) || length(scale) != 1L || !is.finite(scale) || scale <= 0)
+    if (!is_finite_number(scale) || scale <= 0)
         fail(paste("'scale' must be NULL or a single positive finite number, not",
                    describe_value(scale)), call)
     as.double(scale)
 }
 
 check_maxit <- function(maxit, call) {
-    if (!is.numeric(maxit) || length(maxit) != 1L || !is.finite(maxit) ||
-        maxit < 0 || maxit > .Machine$integer.max || maxit != trunc(maxit))
+    if (!is_finite_number(maxit) || maxit < 0 || maxit > .Machine$integer.max ||
+        maxit != trunc(maxit))
         fail(paste("'maxit' must be a single whole number from 0 to .Machine$integer.max, not",
                    describe_value(maxit)), call)
     as.integer(maxit)
@@ -42,7 +46,7 @@ check_maxit <- function(maxit, call) {
 # A tol below what the solvers can resolve is taken as that limit
 # (tol_floor, R/front.R).
 check_tol <- function(tol, call) {
-    if (!is.numeric(tol) || length(tol) != 1L || !is.finite(tol) || tol <= 0)
+    if (!is_finite_number(tol) || tol <= 0)
         fail(paste("'tol' must be a single positive finite number, not", describe_value(tol)),
              call)
     if (tol < tol_floor) tol_floor else as.double(tol)
@@ -70,13 +74,18 @@ dots_labels <- function(...) {
     structure(ifelse(nm == "", paste("(unnamed)", text), nm), names = nm)
 }
 
+# The arguments of robLocScale's default method that its formula method
+# passes on: all but the values and the keys, which the formula gives.
+passed_args <- function() setdiff(names(formals(robLocScale.default)), c("x", "by", "..."))
+
 # robLocScale's arguments that no method takes, as dots_labels shows them,
 # refused as R would refuse them (a misspelt na.rm must not be dropped in
 # silence); the message lists the arguments of the method called, default
 # or formula.
 fail_dots <- function(nm, call, formula = FALSE) {
-    takes <- if (formula) "x (the formula), data, subset, na.action, na.rm, maxit, tol, finite.corr and conf.level"
-             else "x, by, na.rm, maxit, tol, finite.corr and conf.level"
+    takes <- if (formula) c("x (the formula)", "data", "subset", "na.action", passed_args())
+             else c("x", "by", passed_args())
+    takes <- paste(paste(takes[-length(takes)], collapse = ", "), "and", takes[length(takes)])
     why <- if (formula && "by" %in% nm) "; with a formula the keys are its right-hand side, such as value ~ lab + day" else ""
     fail(sprintf("unused argument%s: %s; the arguments are %s%s",
                  if (length(nm) > 1L) "s" else "", paste(nm, collapse = ", "), takes, why), call)
@@ -102,7 +111,7 @@ interval_max_level <- function() 2 * pnorm(interval_table$z[length(interval_tabl
 # what the table resolves cut to 4 decimals, the level the help gives (a
 # two-sided level of 0.9999, of 0.999904 resolved; one-sided, 0.99995).
 check_conf_level <- function(level, sided, call) {
-    if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
+    if (!is_finite_number(level) || !(level > 0 && level < 1))
         fail(paste("'conf.level' must be a single number between 0 and 1, not",
                    describe_value(level)), call)
     top <- floor(interval_max_level() * 1e4) / 1e4

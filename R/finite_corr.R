@@ -15,3 +15,9 @@ finite_corr <- function(which, n) {
     f[small] <- c(1, table)[n[small]]
     f
 }
+
+# The estimates s of the estimator `which` on samples of sizes n, corrected
+# where finite.corr is TRUE: every estimate that takes finite.corr goes
+# through here.
+finite_corrected <- function(s, which, n, finite.corr)
+    if (finite.corr) s * finite_corr(which, n) else s

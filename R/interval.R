@@ -20,7 +20,7 @@
 # the studentised median is Student's t with one degree of freedom, whose
 # interval is t.test's.
 
-# The standard errors of groups laid out one after another in y, of sizes n
+# The standard errors of groups laid out one after another in y, of sizes lens
 # (each at least 1), with their robLoc estimates loc, medians mu and raw
 # MADs d: one value per group.  The groups of each size are summed as the
 # columns of one matrix (.colSums, in the order of the values), a single
@@ -34,12 +34,12 @@
 # sandwich_se's, which interval_one calls for one sample without the rest:
 # a call here costs robLocTest on ten values about 14 µs, a quarter of its
 # time.
-interval_se <- function(y, n, loc, mu, d) {
-    G <- length(n)
+interval_se <- function(y, lens, loc, mu, d) {
+    G <- length(lens)
     se <- rep(NA_real_, G)
-    starts <- cumsum(n) - n
-    for (m in unique(n[n >= 3L])) {
-        k <- if (G == 1L) 1L else which(n == m)
+    starts <- cumsum(lens) - lens
+    for (m in unique(lens[lens >= 3L])) {
+        k <- if (G == 1L) 1L else which(lens == m)
         K <- length(k)
         v <- if (K == G) y else y[rep(starts[k], each = m) + seq_len(m)]
         if (m == 3L) {
@@ -52,7 +52,7 @@ interval_se <- function(y, n, loc, mu, d) {
         e[d[k] == Inf] <- Inf
         se[k] <- e
     }
-    se[!is.finite(loc) & n >= 3L] <- 0
+    se[!is.finite(loc) & lens >= 3L] <- 0
     # A group of finite values beyond 2^960 in size can overflow on the way
     # (its MAD times mad_constant, the sum of 3 deviations, 2 s times the
     # root) where its standard error is finite; below, nothing can.  Such a
@@ -61,11 +61,11 @@ interval_se <- function(y, n, loc, mu, d) {
     far <- which(is.nan(se) | (se == Inf & d < Inf))
     if (length(far)) {
         far <- far[vapply(far, function(g) {
-            v <- y[starts[g] + seq_len(n[g])]
+            v <- y[starts[g] + seq_len(lens[g])]
             all(is.finite(v)) && max(abs(v)) > 2^960
         }, NA)]
         if (length(far))
-            se[far] <- interval_se(y[rep(starts[far], n[far]) + sequence(n[far])] * 2^-64, n[far],
+            se[far] <- interval_se(y[rep(starts[far], lens[far]) + sequence(lens[far])] * 2^-64, lens[far],
                                    loc[far] * 2^-64, mu[far] * 2^-64, d[far] * 2^-64) * 2^64
     }
     se
@@ -112,16 +112,16 @@ data_resolution <- function(v) {
 }
 
 # robLoc and the standard error of its interval for groups laid out one
-# after another in y, of sizes n (each at least 1), without the scale: the
+# after another in y, of sizes lens (each at least 1), without the scale: the
 # median and MAD of each group as block_estimates works them out, and the
 # same location_estimates, so that loc is robLocScale's and robLoc's to the
 # bit.  The script of the table takes its millions of samples this way.
 # Returns list(loc, se, certified).
-interval_estimates <- function(y, n, call) {
-    xs <- group_samples(y, n)
+interval_estimates <- function(y, lens, call) {
+    xs <- group_samples(y, lens)
     samples <- prepared_samples(xs)
-    l <- location_estimates(samples, NULL, maxit_default, default_tol, call, check = FALSE)
-    list(loc = l$loc, se = interval_se(y, n, l$loc, samples$mu, samples$d),
+    l <- location_estimates(samples, NULL, maxit_default, default_tol, call, certify = FALSE)
+    list(loc = l$loc, se = interval_se(y, lens, l$loc, samples$mu, samples$d),
          certified = all(l$certified))
 }
 
@@ -135,7 +135,7 @@ interval_one <- function(x, n, call) {
     s <- d * mad_constant
     r <- one_sample_location(x, m, s, maxit_default, default_tol, FALSE)
     if (is.null(r)) r <- location_estimates(prepared_sample(x), NULL, maxit_default,
-                                            default_tol, call, check = FALSE)
+                                            default_tol, call, certify = FALSE)
     loc <- r$loc
     certified <- r$certified
     se <- if (n < 3L) NA_real_
@@ -208,66 +208,6 @@ interval_q_sided <- function(n, level, alternative) {
     if (two >= 0) interval_q(n, two) else -interval_q(n, -two)
 }
 
-# The one-sample test of robLocTest (R/two_sample.R holds the generic and
-# its methods): x as the user gave it, mu, alternative and conf.level
-# missing where left at their defaults (missing() sees through to the
-# caller), the user's call and the data name.
-one_sample_test <- function(x, mu = 0, alternative = "two.sided", conf.level = 0.95,
-                            na.rm = FALSE, call, dname) {
-    dated <- NULL
-    if (is.object(x) && inherits(x, time_classes)) {
-        dated <- x[0L]
-        if (!missing(mu)) mu <- time_as_number(mu, x, "mu", call)
-        x <- unclass(x)
-    }
-    given <- length(x)
-    x <- sample_values(x, na.rm, call)
-    if (!missing(mu)) mu <- check_number(mu, "mu", call)
-    if (!missing(alternative)) alternative <- check_alternative(alternative, call)
-    if (!missing(conf.level))
-        conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
-
-    n <- length(x)
-    loc <- se <- NA_real_
-    tied <- FALSE
-    if (n) {
-        r <- interval_one(x, n, call)
-        if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
-        loc <- r$loc
-        se <- r$se
-        tied <- r$tied
-        if (n >= 3L && is.na(se) && !is.na(loc)) warn_all_equal(call)
-    }
-    q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
-    bounds <- sided_bounds(loc, q, se, alternative)
-    if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
-    # T and its p-value from the same table: with no spread (SE 0) an
-    # estimate at mu has T = 0.
-    tt <- if (isTRUE(se == 0 && loc == mu)) 0 else (loc - mu) / se
-    p <- if (is.na(tt)) NA_real_ else sided_p(interval_tail(n, abs(tt)), tt, alternative)
-    if (!is.null(dated)) {
-        loc <- as_time_of(loc, dated)
-        bounds <- as_time_of(bounds, dated)
-        mu <- as_time_of(mu, dated)
-    }
-    attr(bounds, "conf.level") <- conf.level
-    names(loc) <- "robLoc"
-    names(mu) <- "location"
-    # n: the values estimated from, or all of them where a missing value
-    # leaves the estimate NA (sample_values gives NULL for that, and for no
-    # values left after na.rm).
-    missed <- is.null(x) && !na.rm && given > 0L
-    # Where there is no test, the method printed says why.
-    method <- "Studentised robLoc, calibrated at the normal"
-    if (missed) method <- paste0(method, ": no test, x has missing values (na.rm = FALSE)")
-    else if (n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
-    structure(list(statistic = c(T = tt), parameter = c(n = if (missed) given else n),
-                   p.value = p, conf.int = bounds, estimate = loc,
-                   null.value = mu, stderr = se, alternative = alternative,
-                   method = test_method(method, tied), data.name = dname),
-               class = c("ostiv_htest", "htest"))
-}
-
 # The bounds of an interval of q standard errors se about est under the
 # alternative, one-sided ones open on the other side.
 sided_bounds <- function(est, q, se, alternative)
@@ -285,16 +225,16 @@ sided_p <- function(tail, tt, alternative)
            greater = if (tt >= 0) tail / 2 else 1 - tail / 2)
 
 # robLocScale's columns lower and upper, from the estimates loc, their
-# standard errors se and the sizes n of the groups (NA where a group has no
-# interval), in the class of x for dates and times.
-interval_bounds <- function(loc, se, n, level, dated) {
-    h <- interval_q(n, level) * se
+# standard errors se and the sizes lens of the groups (NA where a group has no
+# interval), in the class of template (x[0L]) for dates and times.
+interval_bounds <- function(loc, se, lens, level, template) {
+    h <- interval_q(lens, level) * se
     # No interval, or an estimate NA or NaN: NA bounds, as robLocTest gives
     # them (NaN + NA may be either).
     none <- is.na(h) | is.na(loc)
     b <- list(lower = loc - h, upper = loc + h)
     b$lower[none] <- NA_real_
     b$upper[none] <- NA_real_
-    if (!is.null(dated)) b <- lapply(b, as_time_of, dated)
+    if (!is.null(template)) b <- lapply(b, as_time_of, template)
     b
 }

@@ -42,14 +42,14 @@ loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + resolution * abs(mu)
 # and scale s, the MAD: m_least_n values or more, a pass to make, s in the
 # moderate window.  NULL where x is not one; else list(loc, certified), the
 # native iteration from the median, certified (certify_location) where
-# `checked`, as for a maxit given.  robLocScale's one sample and
+# `certify`, as for a maxit given.  robLocScale's one sample and
 # robLocTest take their location here; robLoc writes the same lines inline,
 # where a call would cost a sizeable share of it on ten values, and the
 # tests hold the two to the same bits.
-one_sample_location <- function(x, mu, s, maxit, tol, checked) {
+one_sample_location <- function(x, mu, s, maxit, tol, certify) {
     if (!(length(x) >= m_least_n && maxit > 0L && moderate(s))) return(NULL)
     est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
-    if (checked) certify_location(x, est, s, maxit, tol) else list(loc = est, certified = TRUE)
+    if (certify) certify_location(x, est, s, maxit, tol) else list(loc = est, certified = TRUE)
 }
 
 # Where the native iteration on x with scale s ended, est, certified as
@@ -88,8 +88,8 @@ location_search <- function(x, m, s, maxit, tol) {
 # The locations of a set of prepared samples (R/samples.R), from their
 # medians; scale: NULL for the MAD, else the given scale (single samples).
 # maxit and tol as the user gave them, tol no smaller than tol_floor.
-# check: whether the common case takes the pass that checks its iteration
-# (below).  Returns list(loc, certified), certified FALSE where maxit
+# certify: whether the common case takes the pass that checks its
+# iteration (below).  Returns list(loc, certified), certified FALSE where maxit
 # stopped the search short of tol.
 #
 # The common case, m_least_n values or more and a MAD in the moderate
@@ -97,24 +97,24 @@ location_search <- function(x, m, s, maxit, tol) {
 # location_case() first, and a given scale to the same iteration on
 # x / 2^e.  Of maxit native passes the iteration has maxit - 1, and one
 # more checks it.
-location_estimates <- function(samples, scale, maxit, tol, call, check = TRUE) {
+location_estimates <- function(samples, scale, maxit, tol, call, certify = TRUE) {
     scale_given <- !is.null(scale)
     s <- if (scale_given) rep(scale, length(samples$xs)) else samples$d * mad_constant
-    common <- !scale_given & samples$n >= m_least_n & moderate(s)
+    common <- !scale_given & samples$lens >= m_least_n & moderate(s)
     r <- m_estimates(samples, samples$mu, s, common,
                      function(k) location_case(samples, k, scale, call),
                      function(k, xs, mu, s, cased)
-                         location_solve(xs, mu, s, scale_given, samples$mu[k], check | cased, maxit, tol))
+                         location_solve(xs, mu, s, scale_given, samples$mu[k], certify | cased, maxit, tol))
     list(loc = r$value, certified = r$certified)
 }
 
 # Step 3 for the location: the native iteration on samples xs from their
-# medians mu with scales s, all in the moderate window, checked where
-# `checked` (below), and finished by location_search where the check fails.
+# medians mu with scales s, all in the moderate window, certified where
+# `certify` (below), and finished by location_search where the check fails.
 # median: the medians of the samples as given, the estimate where maxit is
 # 0.  Returns list(value, certified, back), back FALSE where the value is
 # not one in the window.
-location_solve <- function(xs, mu, s, scale_given, median, checked, maxit, tol) {
+location_solve <- function(xs, mu, s, scale_given, median, certify, maxit, tol) {
     certified <- rep(TRUE, length(xs))
     if (maxit < 1L) return(list(value = median, certified = certified, back = !certified))
     passes <- maxit - 1L
@@ -126,7 +126,7 @@ location_solve <- function(xs, mu, s, scale_given, median, checked, maxit, tol) 
     # is all that counts then, and the median balances them.
     undefined <- scale_given & is.nan(loc)
     loc[undefined] <- median[undefined]
-    for (j in which(checked & !undefined)) {
+    for (j in which(certify & !undefined)) {
         r <- certify_location(xs[[j]], loc[j], s[j], maxit, tol, scale_given)
         loc[j] <- r$loc
         certified[j] <- r$certified
@@ -139,7 +139,7 @@ location_solve <- function(xs, mu, s, scale_given, median, checked, maxit, tol) 
 # moderate window, list(x, mu, s, e): x / 2^e, its median and scale.
 location_case <- function(samples, k, scale, call) {
     x <- samples$xs[[k]]
-    n <- samples$n[k]
+    n <- samples$lens[k]
     mu <- samples$mu[k]
     d <- samples$d[k]
     if (!is.finite(mu)) return(list(value = mu, e = 0))

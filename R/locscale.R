@@ -1,8 +1,8 @@
 # robLocScale: location and scale of one sample, or of every group of one,
 # always as a data frame (key columns, n, loc, scale), so that a call on one
 # sample is also the j of a data.table or a summarise() of dplyr.  The
-# formula method takes value ~ keys from a data frame and hands the columns
-# to the default method.
+# formula method (R/formula.R) takes value ~ keys from a data frame and
+# hands the columns to the default method.
 #
 # The arguments are checked once per call.  The groups are then laid out
 # one after another (grouped_layout, R/keys.R), and each block of up to
@@ -122,8 +122,8 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     if (...length()) fail_dots(dots_labels(...), user_call(nf))   # R/checks.R
     # Dates and times: the numbers are estimated, and the locations come back
     # in the class of x, the scales as a difftime in the units of x's numbers.
-    dated <- if (is.object(x) && inherits(x, time_classes)) x[0L]
-    if (!is.null(dated)) x <- unclass(x)
+    template <- if (is.object(x) && inherits(x, time_classes)) x[0L]
+    if (!is.null(template)) x <- unclass(x)
     x <- sample_values(x, na.rm, user_call(nf), keep_na = TRUE)
     if (!missing(maxit)) maxit <- check_maxit(maxit, user_call(nf))
     tol <- if (missing(tol)) default_tol else check_tol(tol, user_call(nf))
@@ -134,7 +134,7 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     if (interval) conf.level <- check_conf_level(conf.level, 2L, user_call(nf))
     # The pass that checks the location's iteration is taken where maxit
     # was given, as robLoc takes it.
-    check <- !missing(maxit)
+    certify <- !missing(maxit)
 
     # Left out, by means one sample: a layout of one group, its values
     # without NA (the group's estimates are NA where x has any and na.rm is
@@ -149,23 +149,23 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     }
     lens <- layout$lens
     if (length(lens) == 1L && !interval) {
-        r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, short = FALSE)
-             else sample_estimates(layout$y, maxit, tol, finite.corr, check, user_call(nf))
+        r <- if (length(layout$na_groups)) list(loc = NA_real_, scale = NA_real_, certified = TRUE)
+             else sample_estimates(layout$y, maxit, tol, finite.corr, certify, user_call(nf))
     } else {
-        settings <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, check = check,
+        settings <- list(maxit = maxit, tol = tol, finite.corr = finite.corr, certify = certify,
                     interval = interval)
         r <- grouped_estimates(layout$y, lens, settings, user_call(nf))
     }
-    if (r$short) warn_maxit("robLocScale", maxit, user_call(nf))
-    bounds <- if (interval) interval_bounds(r$loc, r$se, lens, conf.level, dated)
-    locscale_result(layout, r, bounds, dated)
+    if (!r$certified) warn_maxit("robLocScale", maxit, user_call(nf))
+    bounds <- if (interval) interval_bounds(r$loc, r$se, lens, conf.level, template)
+    locscale_result(layout, r, bounds, template)
 }
 
 # The result frame from the layout and the estimates r of its groups, and
 # the bounds of their intervals (NULL for none): NA for the groups of
-# layout$na_groups, and for dates and times (dated, x[0L], else NULL) the
+# layout$na_groups, and for dates and times (template, x[0L], else NULL) the
 # locations in the class of x and the scales as a difftime.
-locscale_result <- function(layout, r, bounds, dated) {
+locscale_result <- function(layout, r, bounds, template) {
     loc <- r$loc
     scale <- r$scale
     na <- layout$na_groups
@@ -177,12 +177,12 @@ locscale_result <- function(layout, r, bounds, dated) {
             bounds$upper[na] <- NA_real_
         }
     }
-    if (!is.null(dated)) {
+    if (!is.null(template)) {
         # One unit for every group and every call, so that the rows of
         # separate calls stack: a group's own units, as robScale and
         # stats::mad pick them, would differ between groups.
-        scale <- .difftime(scale, time_unit_of(dated))
-        loc <- as_time_of(loc, dated)
+        scale <- .difftime(scale, time_unit_of(template))
+        loc <- as_time_of(loc, template)
     }
     locscale_frame(layout$keys, layout$n, loc, scale, bounds)
 }
@@ -191,17 +191,17 @@ locscale_result <- function(layout, r, bounds, dated) {
 # block_estimates gives a block of this one group, to the bit, at the cost
 # of robLoc and robScale sharing the median and the MAD.  The location's
 # common case is robLoc's (one_sample_location).
-sample_estimates <- function(x, maxit, tol, finite.corr, check, call) {
+sample_estimates <- function(x, maxit, tol, finite.corr, certify, call) {
     n <- length(x)
-    if (!n) return(list(loc = NA_real_, scale = NA_real_, short = FALSE))
+    if (!n) return(list(loc = NA_real_, scale = NA_real_, certified = TRUE))
     samples <- prepared_sample(x)
     mu <- samples$mu
     s <- samples$d * mad_constant
-    l <- one_sample_location(x, mu, s, maxit, tol, check)
-    if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, check)
+    l <- one_sample_location(x, mu, s, maxit, tol, certify)
+    if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, certify)
     sc <- scale_estimates(samples, FALSE, maxit, tol, call)
-    list(loc = l$loc, scale = if (finite.corr) sc$scale * finite_corr("robScale", n) else sc$scale,
-         short = !l$certified || !sc$certified)
+    list(loc = l$loc, scale = finite_corrected(sc$scale, "robScale", n, finite.corr),
+         certified = l$certified && sc$certified)
 }
 
 # The user's call, for conditions.  A method of frame n that the generic
@@ -217,83 +217,6 @@ user_call <- function(n) {
          head == "robLocTest.default" || head == "robLocTest.formula"))
         sys.call(n - 1L)
     else call
-}
-
-# The formula method: value ~ key1 + key2 with the columns of data, as
-# aggregate() takes it.  The model frame keeps missing values unless
-# na.action drops them (na.rm decides, as for the default method), and its
-# columns are named after the variables, which name the key columns.  The
-# keys are the variables of the terms that remain: value ~ . - junk and
-# value ~ lab + day - day leave out junk and day.
-robLocScale.formula <- function(x, data, subset, na.action = na.pass, ...) {
-    call <- user_call(sys.nframe())
-    # Arguments of the default method alone pass on, by their names or a
-    # unique beginning of one (which the default method matches); anything
-    # else is refused before it is evaluated (weights = junk names no
-    # object).
-    if (...length()) {
-        dots <- dots_labels(...)
-        bad <- is.na(pmatch(names(dots), c("na.rm", "maxit", "tol", "finite.corr", "conf.level"),
-                            duplicates.ok = TRUE))
-        if (any(bad)) fail_dots(dots[bad], call, formula = TRUE)
-    }
-    # model.frame() applies a function, or the function a string names, and
-    # NULL as no action; it would fail on anything else without naming it.
-    if (!missing(na.action)) na.action <- check_na_action(na.action, parent.frame(), call)
-    if (length(x) != 3L)
-        fail(sprintf("'x' must be a formula with a response, such as value ~ group, not %s",
-                     expression_text(x)), call)
-    mf <- match.call(expand.dots = FALSE)
-    mf <- mf[c(1L, match(c("x", "data", "subset"), names(mf), 0L))]
-    names(mf)[names(mf) == "x"] <- "formula"
-    mf$na.action <- if (is.null(na.action)) na.pass else na.action
-    mf[[1L]] <- quote(stats::model.frame)
-    mf <- eval(mf, parent.frame())
-    # A key of dates and times stays one (model.frame keeps its class).
-    y <- mf[[1L]]
-    factors <- attr(attr(mf, "terms"), "factors")
-    used <- if (length(factors)) rownames(factors)[rowSums(factors) > 0L]
-    keys <- mf[-1L]
-    keys <- keys[names(keys) %in% used]
-    attr(keys, "terms") <- NULL
-    if (is.matrix(y))
-        fail(sprintf("the response of 'x' must be one vector, not a matrix of %d columns",
-                     ncol(y)), call)
-    # Refused here, where the message can name the response as written.
-    if (!((is.numeric(y) && !is.factor(y)) || is.logical(y) ||
-          (is.object(y) && inherits(y, time_classes))))
-        fail(sprintf("the response of 'x', %s, must be a double, integer or logical vector, not %s",
-                     expression_text(x[[2L]]),
-                     describe_class(y)), call)
-    r <- with_user_call(
-        if (length(keys)) robLocScale.default(y, by = as.list(keys), ...)
-        else robLocScale.default(y, ...),
-        call)
-    verb_keys_apart(r, parent.frame())
-}
-
-# robLocScale(formula = value ~ lab, data = df), as aggregate() and lm()
-# take it (and robLocTest(formula = ), as t.test): the call again with the
-# formula as x, conditions reporting the call as the user wrote it.
-# Without a formula, x is missing.  The argument that took the place of x
-# (named x, or the first by position: robLocScale(formula = value ~ lab,
-# df), or df |> robLocScale(formula = value ~ lab)) is the data.
-robLocScale_named_formula <- function(call, env) {
-    nm <- names(call)
-    if (!("formula" %in% nm))
-        fail("argument 'x' is missing: give the values, or a formula such as value ~ group", call)
-    at <- which(nm[-1L] == "x")
-    if (!length(at)) at <- which(nm[-1L] == "")[1L]
-    if (!is.na(at[1L])) {
-        if ("data" %in% nm)
-            fail("both 'data' and a data frame in the place of 'x' are given beside 'formula': give the data once",
-                 call)
-        nm[at[1L] + 1L] <- "data"
-    }
-    nm[nm == "formula"] <- "x"
-    again <- call
-    names(again) <- nm
-    with_user_call(eval(again, env), call)
 }
 
 # The result: the key columns, then n, loc and scale, and the bounds lower

@@ -49,20 +49,20 @@ times_pow2 <- function(x, e) {
 
 # Bringing sample x into the window: x / 2^e, with its location there,
 # list(x, mu): the median of x / 2^e, or the given location mu scaled with
-# it (loc_given = TRUE).  An estimate v made there is v * 2^e for x:
+# it (centre_given = TRUE).  An estimate v made there is v * 2^e for x:
 # times_pow2(v, e), which the estimators' skeleton applies once
 # (m_estimates, R/samples.R).
-into_window <- function(x, mu, e, loc_given) {
+into_window <- function(x, mu, e, centre_given) {
     x <- times_pow2(x, -e)
-    list(x = x, mu = if (loc_given) times_pow2(mu, -e) else .Call(C_median_c, x))
+    list(x = x, mu = if (centre_given) times_pow2(mu, -e) else .Call(C_median_c, x))
 }
 
 # Sample x with raw MAD d about mu, outside the moderate window, as the
 # estimators solve it: list(x, mu, s, e), x / 2^e with its location (as
 # into_window gives it) and its MAD there, in the window.
-moderate_sample <- function(x, mu, d, loc_given) {
+moderate_sample <- function(x, mu, d, centre_given) {
     e <- pow2_exponent(d, x, mu, raw_mad)
-    w <- into_window(x, mu, e, loc_given)
+    w <- into_window(x, mu, e, centre_given)
     list(x = w$x, mu = w$mu, s = .Call(C_mad_c, w$x, w$mu, 1) * mad_constant, e = e)
 }
 

@@ -11,46 +11,46 @@ m_least_n <- 4L
 # R/scale.R) take, prepared once by their caller, robLoc, robScale or the
 # blocks of robLocScale (R/blocks.R), so that a caller with both estimates
 # of many groups works these out once.  xs: the samples, bare doubles
-# without NA, one value or more each; loc: NULL, or the location given to
-# robScale (single samples).  A list of
+# without NA, one value or more each; centre: NULL, or the location given
+# to robScale (single samples).  A list of
 #   xs    the samples
-#   n     their sizes
-#   mu    their medians, or the given location
+#   lens  their sizes
+#   mu    their medians, or the given centre
 #   d     their raw MADs about mu (the median absolute deviation, constant 1)
 #   ties  how many values of each equal mu (for the scale)
-prepared_samples <- function(xs, loc = NULL, mu = NULL, d = NULL) {
+prepared_samples <- function(xs, centre = NULL, mu = NULL, d = NULL) {
     # robScale on ten values pays for every function call here: the loop
     # over the samples calls .Call and primitives only, the rest calls each
     # function once for all the samples.
     G <- length(xs)
-    if (G == 1L) return(prepared_sample(xs[[1L]], loc, mu, d))
+    if (G == 1L) return(prepared_sample(xs[[1L]], centre, mu, d))
     # mu and d given: the medians and raw MADs the caller has worked out
     # already, which are not asked of the native code again.
     if (is.null(mu)) {
         mu <- d <- numeric(G)
         for (i in seq_len(G)) {
             x <- xs[[i]]
-            m <- if (is.null(loc)) .Call(C_median_c, x) else loc
+            m <- if (is.null(centre)) .Call(C_median_c, x) else centre
             mu[i] <- m
             d[i] <- .Call(C_mad_c, x, m, 1)
         }
     }
-    n <- lengths(xs, use.names = FALSE)
+    lens <- lengths(xs, use.names = FALSE)
     # The ties of all the samples at once: one comparison over their values
     # laid end to end, where a sum per sample would cost each group a call.
-    code <- rep.int(seq_len(G), n)
+    code <- rep.int(seq_len(G), lens)
     ties <- tabulate(code[unlist(xs, use.names = FALSE) == mu[code]], G)
-    list(xs = xs, n = n, mu = mu, d = d, ties = ties)
+    list(xs = xs, lens = lens, mu = mu, d = d, ties = ties)
 }
 
 # One sample x as prepared_samples prepares it, without the loop: robLoc
 # and robScale call it straight, for a call less on ten values.
-prepared_sample <- function(x, loc = NULL, mu = NULL, d = NULL) {
+prepared_sample <- function(x, centre = NULL, mu = NULL, d = NULL) {
     if (is.null(mu)) {
-        mu <- if (is.null(loc)) .Call(C_median_c, x) else loc
+        mu <- if (is.null(centre)) .Call(C_median_c, x) else centre
         d <- .Call(C_mad_c, x, mu, 1)
     }
-    list(xs = list(x), n = length(x), mu = mu, d = d, ties = sum(x == mu))
+    list(xs = list(x), lens = length(x), mu = mu, d = d, ties = sum(x == mu))
 }
 
 # Whether the raw MAD d of sample x (n values) leaves no scale to solve
@@ -65,7 +65,7 @@ no_scale <- function(d, x, n) d == 0 || (d == Inf && 2 * sum(is.infinite(x)) >= 
 #    its rule settles sample k (value for x / 2^e; e is 0 but where the
 #    value was worked out in the window), else the sample brought into the
 #    moderate window, list(x, mu, s, e): x / 2^e, its location and scale;
-# 3. solve: solve(k, xs, mu, s, cased) gives list(value, certified, back)
+# 3. solve: solver(k, xs, mu, s, cased) gives list(value, certified, back)
 #    for the samples k, xs their values (of those rescaled, in the window),
 #    mu their locations and s their scales there; cased tells which went
 #    through case(); back, which values are in the window (NULL: all);
@@ -73,7 +73,7 @@ no_scale <- function(d, x, n) d == 0 || (d == Inf && 2 * sum(is.infinite(x)) >= 
 # start: the value of every sample before the steps (the median, or the
 # MAD); s: the scale of each, before case().  Returns list(value,
 # certified).
-m_estimates <- function(samples, start, s, common, case, solve) {
+m_estimates <- function(samples, start, s, common, case, solver) {
     xs <- samples$xs
     mu <- samples$mu
     value <- start
@@ -94,7 +94,7 @@ m_estimates <- function(samples, start, s, common, case, solve) {
     certified <- rep(TRUE, length(xs))
     k <- which(solved)
     if (length(k)) {
-        r <- solve(k, xs[k], mu[k], s[k], !common[k])
+        r <- solver(k, xs[k], mu[k], s[k], !common[k])
         value[k] <- r$value
         certified[k] <- r$certified
         if (!is.null(r$back)) e[k[!r$back]] <- 0

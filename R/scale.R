@@ -37,23 +37,23 @@ scale_bend <- 0.16
 rounding <- 16 * .Machine$double.eps
 
 # The scales of a set of prepared samples (R/samples.R) about mu: their
-# medians, or the given location (loc_given = TRUE).  maxit and tol as the
+# medians, or the given location (centre_given = TRUE).  maxit and tol as the
 # user gave them, tol no smaller than tol_floor.  Returns list(scale,
 # certified), certified FALSE where maxit stopped the search short of tol.
-scale_estimates <- function(samples, loc_given, maxit, tol, call) {
-    n <- samples$n
+scale_estimates <- function(samples, centre_given, maxit, tol, call) {
+    lens <- samples$lens
     s0 <- samples$d * mad_constant
     # moderate(s0), inline: robScale on ten values pays for every call
-    common <- (loc_given | n >= m_least_n) & s0 > moderate_min & s0 < moderate_max &
-        2 * samples$ties != n
+    common <- (centre_given | lens >= m_least_n) & s0 > moderate_min & s0 < moderate_max &
+        2 * samples$ties != lens
     common <- common & !is.na(common)
     # every sample common, as most are: nothing to settle or scale back
-    if (maxit > 0L && all(common)) return(solve_scales(samples$xs, samples$mu, s0, n, maxit, tol))
+    if (maxit > 0L && all(common)) return(solve_scales(samples$xs, samples$mu, s0, lens, maxit, tol))
     r <- m_estimates(samples, s0, s0, common,
-                     function(k) scale_case(samples, k, loc_given, call),
+                     function(k) scale_case(samples, k, centre_given, call),
                      function(k, xs, mu, s, cased) {
                          if (maxit < 1L) return(list(value = s, certified = rep(TRUE, length(s))))
-                         r <- solve_scales(xs, mu, s, n[k], maxit, tol)
+                         r <- solve_scales(xs, mu, s, lens[k], maxit, tol)
                          list(value = r$scale, certified = r$certified)
                      })
     list(scale = r$value, certified = r$certified)
@@ -63,12 +63,12 @@ scale_estimates <- function(samples, loc_given, maxit, tol, call) {
 # where the case settles the estimate (value for x / 2^e), else the sample
 # to solve in the moderate window, list(x, mu, s, e): x / 2^e, its location
 # and MAD.
-scale_case <- function(samples, k, loc_given, call) {
+scale_case <- function(samples, k, centre_given, call) {
     x <- samples$xs[[k]]
-    n <- samples$n[k]
+    n <- samples$lens[k]
     mu <- samples$mu[k]
     d <- samples$d[k]
-    if (!loc_given) {
+    if (!centre_given) {
         if (!is.finite(mu)) return(list(value = NaN, e = 0))
         # Below m_least_n values the M-estimate, like the MAD, collapses to
         # 0 whenever two values tie; the ADM is far more efficient there and
@@ -78,7 +78,7 @@ scale_case <- function(samples, k, loc_given, call) {
     if (is.nan(d)) fail_native(call)
     if (no_scale(d, x, n)) return(list(value = d, e = 0))
     r <- if (moderate(d * mad_constant)) list(x = x, mu = mu, s = d * mad_constant, e = 0)
-         else moderate_sample(x, mu, d, loc_given)
+         else moderate_sample(x, mu, d, centre_given)
     if (2 * samples$ties[k] == n) return(list(value = r$s, e = r$e))
     r
 }
@@ -95,13 +95,13 @@ adm_scale <- function(x, mu) {
     list(value = .Call(C_adm_c, w$x, w$mu, adm_constant), e = e)
 }
 
-# The roots of the scale equations of samples xs about mu, from their MADs
-# s0, all in the moderate window.  The engine works in t = log(S / s0), so
+# The roots of the scale equations of samples xs about mu, of sizes lens, from
+# their MADs s0, all in the moderate window.  The engine works in t = log(S / s0), so
 # that x * 2^k gives the same t, bit for bit; one evaluation is one native
 # pass, log(v(S)).  Where the native sums are too flat to resolve the root
 # (a near tie of the middle values), the search goes on with the evaluation
 # in R, accurate_rho.  Returns list(scale, certified).
-solve_scales <- function(xs, mu, s0, n, maxit, tol) {
+solve_scales <- function(xs, mu, s0, lens, maxit, tol) {
     native_eq <- if (length(xs) == 1L) {
         # one sample: nothing to index
         x <- xs[[1L]]
@@ -130,31 +130,37 @@ solve_scales <- function(xs, mu, s0, n, maxit, tol) {
     # log1p(tol) keeps the relative error within tol.  (Beyond a factor of 2
     # a bracket says no more, and the passes could overflow.)
     w <- if (tol < 1) log1p(tol) else log(2)
-    r <- find_roots(native_eq, 0 * s0, scale_slope, w, maxit, min_slope = rounding * n / w,
+    r <- find_roots(native_eq, 0 * s0, scale_slope, w, maxit, min_slope = rounding * lens / w,
                     bend = scale_bend)
-    if (any(r$flat)) {
-        unresolved <- which(r$flat)
-        accurate_eq <- function(t, i) {
-            v <- t
-            for (k in seq_along(i)) {
-                j <- unresolved[i[k]]
-                v[k] <- accurate_rho(xs[[j]], mu[j], s0[j] * exp(t[k])) / n[j]
-            }
-            v
-        }
-        a <- find_roots(accurate_eq, r$root[unresolved], scale_slope, w, maxit)
-        found <- !is.nan(a$root)
-        r$root[unresolved[found]] <- a$root[found]
-        r$certified[unresolved] <- a$certified
-    }
+    if (any(r$flat)) r <- accurate_scales(r, xs, mu, s0, lens, maxit, w)
     list(scale = s0 * exp(r$root), certified = r$certified)
 }
 
-# n * (mean(rho((x - loc) / S)) - 1/2), rho(u) = tanh(u / (2c))^2, with every
+# The native search's result r (find_roots' list: root, certified, flat)
+# with the samples it left flat searched again on the evaluation in R,
+# accurate_rho, from where it stopped, to the same width w in t.
+accurate_scales <- function(r, xs, mu, s0, lens, maxit, w) {
+    unresolved <- which(r$flat)
+    accurate_eq <- function(t, i) {
+        v <- t
+        for (k in seq_along(i)) {
+            j <- unresolved[i[k]]
+            v[k] <- accurate_rho(xs[[j]], mu[j], s0[j] * exp(t[k])) / lens[j]
+        }
+        v
+    }
+    a <- find_roots(accurate_eq, r$root[unresolved], scale_slope, w, maxit)
+    found <- !is.nan(a$root)
+    r$root[unresolved[found]] <- a$root[found]
+    r$certified[unresolved] <- a$certified
+    r
+}
+
+# n * (mean(rho((x - centre) / S)) - 1/2), rho(u) = tanh(u / (2c))^2, with every
 # rho near 1 taken as 1 - sech^2 so that the small parts of both kinds of
 # term are kept to full precision.  Decreasing in S.
-accurate_rho <- function(x, loc, S) {
-    z <- abs(x - loc) / (2 * rho_c * S)
+accurate_rho <- function(x, centre, S) {
+    z <- abs(x - centre) / (2 * rho_c * S)
     big <- z > 0.881373587019543   # atanh(1 / sqrt(2)): rho above 1/2
     (sum(big) - length(x) / 2) + sum(tanh(z[!big])^2) - sum(1 / cosh(z[big])^2)
 }

@@ -126,3 +126,19 @@ two_sample_tail <- function(shape, t) {
     }
     p
 }
+
+# The standard error of the difference of two estimates with standard
+# errors se (both sides), list(sd, w): sqrt(se_x^2 + se_y^2) in units of
+# the larger, which neither overflows nor underflows, and the shares of the
+# variance.
+combined_se <- function(se) {
+    big <- max(se)
+    if (is.na(big) || big == 0 || big == Inf) {
+        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
+        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
+        return(list(sd = big, w = w))
+    }
+    r2 <- (se / big)^2
+    total <- r2[1L] + r2[2L]
+    list(sd = big * sqrt(total), w = r2 / total)
+}

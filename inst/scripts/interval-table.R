@@ -66,7 +66,7 @@ simulate <- function(n, N) {
 # both.
 N_CHOICE <- min(1e5, samples)
 settings <- list(maxit = 80L, tol = sqrt(.Machine$double.eps), finite.corr = FALSE,
-            check = FALSE, interval = TRUE)
+            certify = FALSE, interval = TRUE)
 se_choice <- function(n) {
     set.seed(20261217L + n, kind = "Mersenne-Twister", normal.kind = "Inversion")
     r <- ostiv:::block_estimates(rnorm(N_CHOICE * n), rep(n, N_CHOICE), settings, quote(se_choice))

@@ -222,7 +222,7 @@ wmw <- function(X, Y, m = nrow(X)) {
 # robLocTest(x, y) for every pair at once: each sample's robLoc and its
 # standard error as robLocTest works them out, through the package's
 # grouped path; then the arithmetic of its two-sample interval
-# (two_sample_test and two_sample_weight, R/two_sample.R: R 4.2's sum() of
+# (two_sample_test and two_sample_weight, R/loctest.R: R 4.2's sum() of
 # two values is the column sum of a 2-row matrix, both in long double), and
 # its q, whose shape takes the shares of many pairs at once.
 rob <- function(X, Y) {

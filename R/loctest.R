@@ -1,7 +1,9 @@
-# robLocTest: the generic, its default and formula methods, and the tests of
-# two samples and of paired samples.
+# robLocTest: the generic, its default method (the formula method is in
+# R/formula.R), and the tests of one sample, of two samples and of paired
+# samples, each assembled as an htest; the interval's arithmetic (standard
+# errors, q, p-values, bounds) is in R/interval.R and R/two_sample_q.R.
 #
-# One sample goes to one_sample_test (R/interval.R).  Paired samples are
+# One sample goes to one_sample_test.  Paired samples are
 # one sample, the differences x - y, to the bit.  Two independent samples
 # get the difference of their robLoc estimates, with the interval
 #   loc(x) - loc(y) +- q * sqrt(SE(x)^2 + SE(y)^2),
@@ -10,7 +12,7 @@
 # the two spreads.
 
 # robLocTest(formula = value ~ group, data), as t.test takes it, is the
-# call again with the formula as x (R/locscale.R).
+# call again with the formula as x (R/formula.R).
 robLocTest <- function(x, ...) {
     if (missing(x)) return(robLocScale_named_formula(sys.call(), parent.frame()))
     UseMethod("robLocTest")
@@ -42,85 +44,99 @@ robLocTest.default <- function(x, y = NULL, mu = 0, paired = FALSE,
     two_sample_test(x, y, mu, alternative, conf.level, na.rm, call, dname)
 }
 
-# value ~ group (a group of exactly two levels, the first level as x), or
-# value ~ 1 for one sample, with the columns of data, as t.test takes them.
-robLocTest.formula <- function(x, data, subset, na.action, ...) {
-    call <- user_call(sys.nframe())
-    if (length(x) != 3L)
-        fail(sprintf("'x' must be a formula such as value ~ group or value ~ 1, not %s",
-                     expression_text(x)), call)
-    one <- identical(x[[3L]], 1) || identical(x[[3L]], 1L)
-    if (!one && length(attr(stats::terms(x[-2L]), "term.labels")) != 1L)
-        fail(sprintf("'x' must be a formula with one grouping variable, such as value ~ group, or value ~ 1, not %s",
-                     expression_text(x)), call)
-    mf <- match.call(expand.dots = FALSE)
-    mf <- mf[c(1L, match(c("x", "data", "subset", "na.action"), names(mf), 0L))]
-    names(mf)[names(mf) == "x"] <- "formula"
-    if (is.null(mf$na.action)) mf$na.action <- na.pass
-    mf[[1L]] <- quote(stats::model.frame)
-    mf <- eval(mf, parent.frame())
-    dname <- paste(names(mf), collapse = " by ")
-    value <- mf[[1L]]
-    if (one) {
-        r <- with_user_call(robLocTest.default(value, ...), call)
-        r$data.name <- dname
-        return(r)
+# The one-sample test of robLocTest: x as the user gave it; null, the null
+# value (robLocTest's mu), alternative and conf.level missing where left at
+# their defaults (missing() sees through to the caller); the user's call
+# and the data name.
+one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level = 0.95,
+                            na.rm = FALSE, call, dname) {
+    template <- NULL
+    if (is.object(x) && inherits(x, time_classes)) {
+        template <- x[0L]
+        if (!missing(null)) null <- time_as_number(null, x, "mu", call)
+        x <- unclass(x)
     }
-    g <- factor(mf[[2L]])
-    if (nlevels(g) != 2L)
-        fail(sprintf("the group of 'x', %s, must have exactly 2 levels, not %d",
-                     names(mf)[2L], nlevels(g)), call)
-    sides <- split(value, g)
-    r <- with_user_call(robLocTest.default(sides[[1L]], sides[[2L]], ...), call)
-    r$data.name <- dname
-    if (length(r$estimate) == 2L)
-        names(r$estimate) <- paste("robLoc in group", levels(g))
-    r
+    given <- length(x)
+    x <- sample_values(x, na.rm, call)
+    if (!missing(null)) null <- check_number(null, "mu", call)
+    if (!missing(alternative)) alternative <- check_alternative(alternative, call)
+    if (!missing(conf.level))
+        conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
+
+    n <- length(x)
+    r <- test_estimate(x, n, call)
+    loc <- r$loc
+    se <- r$se
+    q <- if (n >= 3L) interval_q_sided(n, conf.level, alternative) else NA_real_
+    bounds <- sided_bounds(loc, q, se, alternative)
+    if (is.na(se) || is.na(loc)) bounds[] <- NA_real_
+    # T and its p-value from the same table: with no spread (SE 0) an
+    # estimate at the null value has T = 0.
+    tt <- if (isTRUE(se == 0 && loc == null)) 0 else (loc - null) / se
+    p <- if (is.na(tt)) NA_real_ else sided_p(interval_tail(n, abs(tt)), tt, alternative)
+    # A missing value that leaves the estimate NA (sample_values gives NULL
+    # for that, and for no values left after na.rm).
+    missed <- is.null(x) && !na.rm && given > 0L
+    one_sample_htest(list(statistic = tt, n = if (missed) given else n, p = p, bounds = bounds,
+                          loc = loc, null = null, se = se, tied = r$tied),
+                     missed, alternative, conf.level, template, dname)
 }
 
-# The standard error of the difference of two estimates with standard
-# errors se (both sides), list(sd, w): sqrt(se_x^2 + se_y^2) in units of
-# the larger, which neither overflows nor underflows, and the shares of the
-# variance.
-combined_se <- function(se) {
-    big <- max(se)
-    if (is.na(big) || big == 0 || big == Inf) {
-        w <- if (is.na(big)) c(NA_real_, NA_real_) else c(0.5, 0.5)
-        if (isTRUE(big == Inf) && any(se < Inf)) w <- as.double(se == Inf)
-        return(list(sd = big, w = w))
+# The htest of the one-sample test from its figures t = list(statistic, n,
+# p, bounds, loc, null, se, tied): n the values estimated from, or all of
+# them where a missing value leaves the estimate NA (missed); the estimate,
+# the bounds and the null value in the class of template (x[0L]) for dates
+# and times.
+one_sample_htest <- function(t, missed, alternative, conf.level, template, dname) {
+    loc <- t$loc
+    bounds <- t$bounds
+    null <- t$null
+    if (!is.null(template)) {
+        loc <- as_time_of(loc, template)
+        bounds <- as_time_of(bounds, template)
+        null <- as_time_of(null, template)
     }
-    r2 <- (se / big)^2
-    total <- r2[1L] + r2[2L]
-    list(sd = big * sqrt(total), w = r2 / total)
+    attr(bounds, "conf.level") <- conf.level
+    names(loc) <- "robLoc"
+    names(null) <- "location"
+    # Where there is no test, the method printed says why.
+    method <- "Studentised robLoc, calibrated at the normal"
+    if (missed) method <- paste0(method, ": no test, x has missing values (na.rm = FALSE)")
+    else if (t$n < 3L) method <- paste0(method, ": no interval below 3 values; see ?robLocTest")
+    structure(list(statistic = c(T = t$statistic), parameter = c(n = t$n),
+                   p.value = t$p, conf.int = bounds, estimate = loc,
+                   null.value = null, stderr = t$se, alternative = alternative,
+                   method = test_method(method, t$tied), data.name = dname),
+               class = c("ostiv_htest", "htest"))
 }
 
 # The test of two independent samples, x and y as the user gave them (y
-# checked), mu, alternative and conf.level missing where left at their
-# defaults.
-two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level = 0.95,
+# checked); null, the null value of the difference (robLocTest's mu),
+# alternative and conf.level missing where left at their defaults.
+two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.level = 0.95,
                             na.rm = FALSE, call, dname) {
     # Dates and times: the numbers of both in one unit, the difference a
     # difftime in it.
-    dated <- kind <- NULL
+    template <- diff_template <- NULL
     if (is.object(x) && inherits(x, time_classes)) {
-        kind <- x[0L]
+        template <- x[0L]
         unit <- time_unit_of(x)
         y <- unclass(if (inherits(y, "difftime")) time_units(y, unit) else y)
-        dated <- .difftime(numeric(), unit)
-        if (!missing(mu)) mu <- time_as_number(mu, dated, "mu", call)
+        diff_template <- .difftime(numeric(), unit)
+        if (!missing(null)) null <- time_as_number(null, diff_template, "mu", call)
         x <- unclass(x)
     }
     given <- c(length(x), length(y))
     x <- sample_values(x, na.rm, call)
     y <- sample_values(y, na.rm, call)
-    if (!missing(mu)) mu <- check_number(mu, "mu", call)
+    if (!missing(null)) null <- check_number(null, "mu", call)
     if (!missing(alternative)) alternative <- check_alternative(alternative, call)
     if (!missing(conf.level))
         conf.level <- check_conf_level(conf.level, if (alternative == "two.sided") 2L else 1L, call)
 
     n <- c(length(x), length(y))
-    rx <- side_estimate(x, n[1L], call)
-    ry <- side_estimate(y, n[2L], call)
+    rx <- test_estimate(x, n[1L], call)
+    ry <- test_estimate(y, n[2L], call)
     loc <- c(rx$loc, ry$loc)
     se <- c(rx$se, ry$se)
     tied <- rx$tied || ry$tied
@@ -133,34 +149,48 @@ two_sample_test <- function(x, y, mu = 0, alternative = "two.sided", conf.level 
     bounds <- sided_bounds(est, q, sd, alternative)
     if (is.na(q) || is.na(sd)) bounds[] <- NA_real_
     if (is.nan(est)) bounds[] <- NaN
-    tt <- if (isTRUE(sd == 0 && est == mu)) 0 else (est - mu) / sd
+    tt <- if (isTRUE(sd == 0 && est == null)) 0 else (est - null) / sd
     p <- if (is.na(tt) || is.na(q)) NA_real_
          else sided_p(two_sample_tail(shape, abs(tt)), tt, alternative)
-    # the estimates in the class of x, the difference and mu a difftime
-    if (!is.null(dated)) {
-        loc <- as_time_of(loc, kind)
-        bounds <- as_time_of(bounds, dated)
-        mu <- as_time_of(mu, dated)
-    }
-    names(loc) <- c("robLoc of x", "robLoc of y")
-    attr(bounds, "conf.level") <- conf.level
-    names(mu) <- "difference in location"
     # n: the values estimated from, or all of them where a missing value
     # leaves the estimate NA.
     if (is.null(x)) n[1L] <- given[1L]
     if (is.null(y)) n[2L] <- given[2L]
-    structure(list(statistic = c(T = tt), parameter = c(n_x = n[1L], n_y = n[2L]),
-                   p.value = p, conf.int = bounds,
+    two_sample_htest(list(statistic = tt, n = n, p = p, bounds = bounds, loc = loc,
+                          null = null, sd = sd, tied = tied),
+                     alternative, conf.level, template, diff_template, dname)
+}
+
+# The htest of the two-sample test from its figures t = list(statistic, n,
+# p, bounds, loc, null, sd, tied): for dates and times the estimates in the
+# class of template (x[0L]), the bounds and the null value of the
+# difference in that of diff_template (a difftime).
+two_sample_htest <- function(t, alternative, conf.level, template, diff_template, dname) {
+    loc <- t$loc
+    bounds <- t$bounds
+    null <- t$null
+    if (!is.null(template)) {
+        loc <- as_time_of(loc, template)
+        bounds <- as_time_of(bounds, diff_template)
+        null <- as_time_of(null, diff_template)
+    }
+    names(loc) <- c("robLoc of x", "robLoc of y")
+    attr(bounds, "conf.level") <- conf.level
+    names(null) <- "difference in location"
+    structure(list(statistic = c(T = t$statistic), parameter = c(n_x = t$n[1L], n_y = t$n[2L]),
+                   p.value = t$p, conf.int = bounds,
                    estimate = loc,
-                   null.value = mu, stderr = sd, alternative = alternative,
-                   method = test_method("Two-sample studentised robLoc, calibrated at the normal", tied),
+                   null.value = null, stderr = t$sd, alternative = alternative,
+                   method = test_method("Two-sample studentised robLoc, calibrated at the normal", t$tied),
                    data.name = dname),
                class = c("ostiv_htest", "htest"))
 }
 
-# robLoc and its SE for one side of n values (NA for none), with the
-# warnings of its estimate and interval.
-side_estimate <- function(x, n, call) {
+# robLoc and its SE for one sample of n values (NA for none), the one
+# sample of a test or one side of two, with the warnings of its estimate
+# and interval: list(loc, se, tied, ...), tied where a MAD of 0 puts the SE
+# on the resolution of the data.
+test_estimate <- function(x, n, call) {
     if (!n) return(list(loc = NA_real_, se = NA_real_, tied = FALSE))
     r <- interval_one(x, n, call)
     if (!r$certified) warn_maxit("robLocTest", maxit_default, call)
