@@ -123,16 +123,9 @@ bench:
 
 # The evidence the location's rule rests on: its iteration ends within tol
 # of the 256-bit root on every sample tried (R/location.R).
-# The package is built from a tarball, so that no object file lands in src/.
 roots:
 	tools/install-deps guide
-	rm -rf $(BUILD)/roots
-	mkdir -p $(BUILD)/roots/lib
-	cd $(BUILD)/roots && R CMD build --no-manual --no-build-vignettes '$(CURDIR)' >build.log 2>&1 || \
-	    { cat build.log; exit 1; }
-	R CMD INSTALL -l $(BUILD)/roots/lib $(BUILD)/roots/ostiv_*.tar.gz >$(BUILD)/roots/install.log 2>&1 || \
-	    { cat $(BUILD)/roots/install.log; exit 1; }
-	R_LIBS=$(BUILD)/roots/lib Rscript tools/roots.R
+	tools/roots $(BUILD)
 
 simulate:
 	tools/install-deps simulate

@@ -51,8 +51,10 @@ worst <- function(v, group, what, from = 0, to = Inf) {
     x <- d$ratio[d$n >= from & d$n <= to]
     if (length(x)) max(x) else NA_real_
 }
-at_1e5 <- function(section, fun, peer_section, peer)
-    time_of(section, fun, 1e5) / time_of(peer_section, peer, 1e5)
+# bench/per-call.R: the time per call of fun over that of peer, both at n
+# (peer in the same section unless peer_section says another).
+call_ratio <- function(section, fun, peer, n, peer_section = section)
+    time_of(section, fun, n) / time_of(peer_section, peer, n)
 
 # A figure of bench/groups.R: `column` of the first row of `part` whose
 # other fields are as given (idiom, fun, size); NA where the part was not
@@ -132,28 +134,28 @@ interval_targets <- rbind(
            interval_call("ostiv::robLocTest") /
            (interval_call("ostiv::robLoc") + interval_call("ostiv::robScale")), 1.5),
     target("`robLocTest(x, y)` ÷ `robLocTest(x)`, n = 10 a side",
-           interval_call("ostiv::robLocTest(x, y)") / interval_call("ostiv::robLocTest"), 2.2),
+           call_ratio("interval", "ostiv::robLocTest(x, y)", "ostiv::robLocTest", 10), 2.2),
     target("`robLocScale(conf.level = 0.95)` ÷ `robLocScale`, 10^5 groups of 6",
            groups_figure("interval", idiom = "conf.level = 0.95") /
            groups_figure("interval", idiom = "no conf.level"), 1.10))
 
 targets <- rbind(
     target("`robLoc` ÷ `stats::median`, n = 10",
-           time_of("robLoc", "ostiv::robLoc", 10) / time_of("med", "stats::median", 10), 0.2),
+           call_ratio("robLoc", "ostiv::robLoc", "stats::median", 10, peer_section = "med"), 0.2),
     target("`robScale` ÷ `stats::mad`, n = 10",
-           time_of("robScale", "ostiv::robScale", 10) / time_of("madn", "stats::mad", 10), 0.30),
+           call_ratio("robScale", "ostiv::robScale", "stats::mad", 10, peer_section = "madn"), 0.30),
     # The plain fixed-point iteration, 30 to 40 passes, takes 7.6 times as
     # long as hubers: the search must stay below it.
     target("`robScale` ÷ `MASS::hubers`, n = 10^5",
-           time_of("robScale", "ostiv::robScale", 1e5) / time_of("robScale", "MASS::hubers", 1e5), 7.6),
+           call_ratio("robScale", "ostiv::robScale", "MASS::hubers", 1e5), 7.6),
     target("`med` ÷ `stats::median`, n = 10",
-           time_of("med", "ostiv::med", 10) / time_of("med", "stats::median", 10), 0.1),
+           call_ratio("med", "ostiv::med", "stats::median", 10), 0.1),
     target("`madn` ÷ `stats::mad`, n = 10",
-           time_of("madn", "ostiv::madn", 10) / time_of("madn", "stats::mad", 10), 0.1),
+           call_ratio("madn", "ostiv::madn", "stats::mad", 10), 0.1),
     target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
-           time_of("grouped", "ostiv::robLoc", 6) / time_of("grouped", "stats::median", 6), 0.2),
+           call_ratio("grouped", "ostiv::robLoc", "stats::median", 6), 0.2),
     target("`vapply(split(y, g), robLoc, 0)` ÷ the same with `median`, 10,000 groups of 10",
-           time_of("split", "ostiv::robLoc", 10) / time_of("split", "stats::median", 10), 0.2),
+           call_ratio("split", "ostiv::robLoc", "stats::median", 10), 0.2),
     target("`robLocScale` ÷ the two `vapply(split())` calls (`robLoc`, `robScale`), 10^5 groups of 6",
            grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
     target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
@@ -169,17 +171,15 @@ targets <- rbind(
            1.02),
     parallel_targets(),
     target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 6",
-           time_of("locscale", "ostiv::robLocScale", 6) /
-               time_of("locscale", "c(robLoc(x), robScale(x))", 6), 0.9),
+           call_ratio("locscale", "ostiv::robLocScale", "c(robLoc(x), robScale(x))", 6), 0.9),
     target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 10",
-           time_of("locscale", "ostiv::robLocScale", 10) /
-               time_of("locscale", "c(robLoc(x), robScale(x))", 10), 0.9),
+           call_ratio("locscale", "ostiv::robLocScale", "c(robLoc(x), robScale(x))", 10), 0.9),
     target("`med` ÷ `stats::median`, n = 100,000",
-           at_1e5("med", "ostiv::med", "med", "stats::median"), 3),
+           call_ratio("med", "ostiv::med", "stats::median", 1e5), 3),
     target("`madn` ÷ `stats::mad`, n = 100,000",
-           at_1e5("madn", "ostiv::madn", "madn", "stats::mad"), 2.5),
+           call_ratio("madn", "ostiv::madn", "stats::mad", 1e5), 2.5),
     target("`robLoc` ÷ `robustbase::huberM`, n = 100,000",
-           at_1e5("robLoc", "ostiv::robLoc", "robLoc", "robustbase::huberM"), 2),
+           call_ratio("robLoc", "ostiv::robLoc", "robustbase::huberM", 1e5), 2),
     target("`oqs` ÷ `std::sort`, random doubles, worst n (-O2)",
            worst("O2", "sort", "random"), 1.1),
     target("`oqs` ÷ `std::sort`, random doubles, worst n from 10^4 to 10^6 (-O2)",

@@ -60,12 +60,7 @@ rates <- c(0.01, 0.02, 0.05, 0.10, 0.20)
 shifts <- c(3, 5, 10)
 alpha <- 0.05
 
-# The rows of X, each sorted: one order over all rows at once, by row and
-# then by value.
-rows_sorted <- function(X) {
-    o <- order(rep(seq_len(nrow(X)), ncol(X)), X)
-    matrix(X[o], nrow(X), byrow = TRUE)
-}
+source(system.file("scripts", "rows-sorted.R", package = "ostiv", mustWork = TRUE))  # rows_sorted
 
 # The Walsh averages of the rows of X (R x n), each row sorted.
 walsh_sorted <- function(X) {

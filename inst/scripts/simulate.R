@@ -2,7 +2,7 @@
 # on samples of 3 to 10 values, at the normal and under contamination by
 # outliers of several sizes, on one side or on both, at several rates.
 #
-#   Rscript simulate.R OUT.csv [REPLICATES] [CORES] [PARTS]
+#   Rscript simulate.R OUT.csv REPLICATES [CORES] [PARTS]
 #
 # Needs ostiv and robustbase.  From an installed package the script is
 # system.file("scripts", "simulate.R", package = "ostiv"); `make simulate`
@@ -34,7 +34,8 @@
 # (default 2) nor on the order in which blocks were run.  Each finished block
 # is saved under PARTS (default OUT.csv's name with ".parts"); a run that
 # is stopped and started again with the same PARTS does only what is
-# missing, and REPLICATES (default 2e5, a multiple of 2,000) says how many
+# missing, and REPLICATES (a multiple of 2,000; the shipped file's count is in
+# its second line, and `make simulate` passes the Makefile's) says how many
 # blocks make the result: a larger REPLICATES adds blocks to a smaller one.  The blocks are also the batches behind eff_se.
 #
 # The shifts are 3, 5, 10, 20, 50 and 100 sd on one side, where an
@@ -65,8 +66,10 @@ suppressPackageStartupMessages({
 })
 
 args <- commandArgs(trailingOnly = TRUE)
-out <- if (length(args) >= 1) args[1] else "small-samples.csv"
-R <- if (length(args) >= 2) as.integer(args[2]) else 200000L
+if (length(args) < 2)
+    stop("usage: Rscript simulate.R OUT.csv REPLICATES [CORES] [PARTS]", call. = FALSE)
+out <- args[1]
+R <- as.integer(args[2])
 cores <- if (length(args) >= 3) as.integer(args[3]) else 2L
 parts <- if (length(args) >= 4) args[4] else paste0(out, ".parts")
 seed <- 20261217L

@@ -101,12 +101,7 @@ gross <- 10
 
 # --- The four intervals, for the rows of X (R x nx) and Y (R x ny) -------
 
-# The rows of X, each sorted: one order over all rows at once, by row and
-# then by value.
-rows_sorted <- function(X) {
-    o <- order(rep(seq_len(nrow(X)), ncol(X)), X)
-    matrix(X[o], nrow(X), byrow = TRUE)
-}
+source(system.file("scripts", "rows-sorted.R", package = "ostiv", mustWork = TRUE))  # rows_sorted
 
 row_vars <- function(X) {
     m <- rowMeans(X)

@@ -161,21 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (n > 0 && !sameBits(y.p, sortedByScans))
                 fail("median_f_ left the sample otherwise than the scans", b.name, got, refMedian, n);
         }
-        {
+        // adm_f_ and mad_f_: the reference's bits, and the sample untouched.
+        const struct {
+            const char *routine, *changed;
+            void (*run)(const double *, int, const double *, const double *, double *);
+            double want;
+        } deviations[] = {{"adm_f_", "adm_f_ changed the sample", b.adm, refAdm},
+                          {"mad_f_", "mad_f_ changed the sample", b.mad, refMad}};
+        for (const auto &d : deviations) {
             Block y(x);
-            b.adm(y.p, n, &center, &constant, &got);
-            if (bitsOf(got) != bitsOf(refAdm))
-                fail("adm_f_", b.name, got, refAdm, n);
+            d.run(y.p, n, &center, &constant, &got);
+            if (bitsOf(got) != bitsOf(d.want))
+                fail(d.routine, b.name, got, d.want, n);
             if (!sameBits(y.p, x))
-                fail("adm_f_ changed the sample", b.name, got, refAdm, n);
-        }
-        {
-            Block y(x);
-            b.mad(y.p, n, &center, &constant, &got);
-            if (bitsOf(got) != bitsOf(refMad))
-                fail("mad_f_", b.name, got, refMad, n);
-            if (!sameBits(y.p, x))
-                fail("mad_f_ changed the sample", b.name, got, refMad, n);
+                fail(d.changed, b.name, got, d.want, n);
         }
     }
     return 0;

@@ -220,9 +220,42 @@ inline void checkContract(const char *routine, const char *build, const MCase &c
         fail(routine, build, "a negative tolerance and no NaN, yet not maxit passes", c, o);
 }
 
+// One call of a routine on the case's sample, by run(x, n, estimate, result),
+// which passes estimate (set to start before) as the routine's start value
+// and fixed arguments from c.  Counts its passes, requires one tanh per value
+// per pass, and checks the contract.
+template <class Run>
+Outcome countedCall(const char *routine, const char *build, const MCase &c, double start, Run run)
+{
+    const Block sample(c.x);
+    const int n = static_cast<int>(c.x.size());
+    Outcome o;
+    o.written = start;
+    tanhCalls = 0;
+    run(sample.p, n, o.written, o.result);
+    o.passes = n > 0 ? tanhCalls / n : -1;
+    if (n > 0 && tanhCalls % n != 0)
+        fail(routine, build, "not one tanh per value per pass", c, o);
+    checkContract(routine, build, c, start, o, sample);
+    return o;
+}
+
 inline bool sameResult(double a, double b)
 {
     return bitsOf(a) == bitsOf(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// call(routine, build, c) of the routine as built and of its -ffast-math
+// build, which must give the same bits (a NaN as a NaN) after the same
+// passes; gives the outcome as built.
+template <class Routine, class Call>
+Outcome inBothBuilds(const char *routine, const MCase &c, Routine built, Routine fastMath, Call call)
+{
+    const Outcome b = call(built, "as built", c);
+    const Outcome f = call(fastMath, "with -ffast-math", c);
+    if (!sameResult(f.result, b.result) || f.passes != b.passes)
+        fail(routine, "with -ffast-math", "differs from the build as it is", c, f);
+    return b;
 }
 
 } // namespace ostiv_fuzz

@@ -47,17 +47,10 @@ using Routine = void (*)(const double *, int, double *, const double *, const in
 
 Outcome call(Routine routine, const char *build, const MCase &c)
 {
-    const Block sample(c.x);
-    const int n = static_cast<int>(c.x.size());
-    Outcome o;
-    o.written = c.location;
-    tanhCalls = 0;
-    routine(sample.p, n, &o.written, &c.scale, &c.maxit, &c.tol, &o.result);
-    o.passes = n > 0 ? tanhCalls / n : -1;
-    if (n > 0 && tanhCalls % n != 0)
-        fail("robLoc_f_", build, "not one tanh per value per pass", c, o);
-    checkContract("robLoc_f_", build, c, c.location, o, sample);
-    return o;
+    return countedCall("robLoc_f_", build, c, c.location,
+                       [&](const double *x, int n, double &mu, double &result) {
+                           routine(x, n, &mu, &c.scale, &c.maxit, &c.tol, &result);
+                       });
 }
 
 // The widened range of the comment above, in halves of the values so that
@@ -95,10 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!decodeCase(data, size, c))
         return 0;
 
-    const Outcome built = call(robLoc_f_, "as built", c);
-    const Outcome fast = call(robLoc_f_fast_math, "with -ffast-math", c);
-    if (!sameResult(fast.result, built.result) || fast.passes != built.passes)
-        fail("robLoc_f_", "with -ffast-math", "differs from the build as it is", c, fast);
+    const Outcome built = inBothBuilds("robLoc_f_", c, robLoc_f_, robLoc_f_fast_math, call);
 
     // tol + tol is not above a zero tol: no pass.
     if (c.tol == 0 && bitsOf(built.result) != bitsOf(c.location))

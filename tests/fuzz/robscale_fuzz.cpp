@@ -54,17 +54,10 @@ using Routine = void (*)(const double *, int, const double *, double *, const in
 
 Outcome call(Routine routine, const char *build, const MCase &c)
 {
-    const Block sample(c.x);
-    const int n = static_cast<int>(c.x.size());
-    Outcome o;
-    o.written = c.scale;
-    tanhCalls = 0;
-    routine(sample.p, n, &c.location, &o.written, &c.maxit, &c.tol, &o.result);
-    o.passes = n > 0 ? tanhCalls / n : -1;
-    if (n > 0 && tanhCalls % n != 0)
-        fail("robScale_f_", build, "not one tanh per value per pass", c, o);
-    checkContract("robScale_f_", build, c, c.scale, o, sample);
-    return o;
+    return countedCall("robScale_f_", build, c, c.scale,
+                       [&](const double *x, int n, double &s, double &result) {
+                           routine(x, n, &c.location, &s, &c.maxit, &c.tol, &result);
+                       });
 }
 
 void checkBounds(const MCase &c, const Outcome &o)
@@ -114,10 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!decodeCase(data, size, c))
         return 0;
 
-    const Outcome built = call(robScale_f_, "as built", c);
-    const Outcome fast = call(robScale_f_fast_math, "with -ffast-math", c);
-    if (!sameResult(fast.result, built.result) || fast.passes != built.passes)
-        fail("robScale_f_", "with -ffast-math", "differs from the build as it is", c, fast);
+    const Outcome built = inBothBuilds("robScale_f_", c, robScale_f_, robScale_f_fast_math, call);
 
     // The first pass runs where |(2 + tol) - 1| > tol: for any tol <= 1.
     const bool firstPass = c.maxit > 0 && c.tol <= 1;

@@ -14,6 +14,18 @@ clean_rscript <- function() {
     function(args) suppressWarnings(system2(rscript, args, stdout = TRUE, stderr = TRUE, env = clean))
 }
 
+# The output of the R code `lines` run as a script by clean_rscript() with
+# the arguments args, which it must run to its end.
+clean_script_output <- function(lines, args = character()) {
+    rscript <- clean_rscript()
+    script <- tempfile(fileext = ".R")
+    on.exit(unlink(script))
+    writeLines(lines, script)
+    out <- rscript(c(shQuote(script), shQuote(args)))
+    expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
+    out
+}
+
 # robLocScale(x, by = g) with its progress counted: the steps its
 # progressor announced (NULL for none) and the amount of its updates,
 # beside the value.

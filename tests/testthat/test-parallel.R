@@ -204,14 +204,11 @@ test_that("robLocScale cuts its groups by the plan, and by ostiv.chunk.size", {
 test_that("workers load the package from the library the caller loaded it from", {
     skip_on_cran()
     skip_if_not_installed("future.apply")
-    rscript <- clean_rscript()
     lib <- tempfile("own-lib-")
     dir.create(lib)
     on.exit(unlink(lib, recursive = TRUE), add = TRUE)
     expect_true(file.copy(find.package("ostiv"), lib, recursive = TRUE))
-    script <- tempfile(fileext = ".R")
-    on.exit(unlink(script), add = TRUE)
-    writeLines(c(
+    out <- clean_script_output(c(
         "library(ostiv, lib.loc = commandArgs(TRUE)[1])",
         "set.seed(1); x <- rnorm(3000); g <- rep(1:500, 6)",
         "serial <- robLocScale(x, by = g, na.rm = TRUE)",
@@ -227,9 +224,7 @@ test_that("workers load the package from the library the caller loaded it from",
         "    future::plan(future::sequential)",
         "    cat(p, identical(parallel, serial), unique(normalizePath(where[where != ''])), '\\n')",
         "}"),
-        script)
-    out <- rscript(c(shQuote(script), shQuote(lib)))
-    expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
+        lib)
     expect_identical(out, paste(c("multisession", "cluster"), "TRUE", normalizePath(lib), ""))
 })
 

@@ -638,10 +638,7 @@ test_that("progress is signalled through progressr, once per block of groups", {
 test_that("a call on the user's makePSOCKcluster() workers leaves their .libPaths() as they were", {
     skip_on_cran()
     skip_if_not_installed("future.apply")
-    rscript <- clean_rscript()
-    script <- tempfile(fileext = ".R")
-    on.exit(unlink(script), add = TRUE)
-    writeLines(c(
+    out <- clean_script_output(c(
         "library(ostiv, lib.loc = commandArgs(TRUE)[1])",
         "cl <- parallel::makePSOCKcluster(2)",
         "before <- parallel::clusterEvalQ(cl, .libPaths())",
@@ -653,9 +650,7 @@ test_that("a call on the user's makePSOCKcluster() workers leaves their .libPath
         "future::plan(future::sequential)",
         "parallel::stopCluster(cl)",
         "cat(nrow(r), all(loaded), identical(before, after), !(commandArgs(TRUE)[1] %in% unlist(before)), '\\n')"),
-        script)
-    out <- rscript(c(shQuote(script), shQuote(dirname(find.package("ostiv")))))
-    expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
+        dirname(find.package("ostiv")))
     expect_identical(out, "2 TRUE TRUE TRUE ")
 })
 

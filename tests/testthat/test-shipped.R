@@ -41,16 +41,25 @@ run_script <- function(script, args = character()) {
     out
 }
 
+# Runs a script that writes its table (an R file of objects) from `count`
+# samples into a file of its own, and gives the script's output, the
+# objects (in an environment), and whether the folder of its parts was left
+# behind.
+table_script <- function(script, count) {
+    file <- tempfile(fileext = ".R")
+    on.exit(unlink(c(file, paste0(file, ".parts")), recursive = TRUE))
+    out <- run_script(script, c(count, shQuote(file)))
+    e <- new.env()
+    sys.source(file, envir = e)
+    list(out = out, objects = e, parts_left = dir.exists(paste0(file, ".parts")))
+}
+
 test_that("the scripts cited by the help pages run from the installed package", {
     out <- run_script("small-n.R", "300")
     for (n in 2:4) expect_true(any(grepl(sprintf("^== n = %d ", n), out)))
     expect_true(any(grepl("^M \\(about median\\)", out)))
 
-    table_file <- tempfile(fileext = ".R")
-    on.exit(unlink(table_file))
-    run_script("finite-corr.R", c("300", shQuote(table_file)))
-    e <- new.env()
-    sys.source(table_file, envir = e)
+    e <- table_script("finite-corr.R", "300")$objects
     for (f in c("madn", "robScale")) {
         factors <- e$finite_corr_table[[f]]
         expect_length(factors, 29L)  # n = 2 to 30
@@ -89,13 +98,9 @@ test_that("the vignette's simulation runs from the installed package and writes 
 })
 
 test_that("the scripts of robLocTest's table and of its coverage run from the installed package", {
-    table_file <- tempfile(fileext = ".R")
-    on.exit(unlink(table_file))
-    out <- run_script("interval-table.R", c("500", shQuote(table_file)))
-    expect_true(any(grepl("^Choice of SE", out)))
-    e <- new.env()
-    sys.source(table_file, envir = e)
-    tab <- e$interval_table
+    run <- table_script("interval-table.R", "500")
+    expect_true(any(grepl("^Choice of SE", run$out)))
+    tab <- run$objects$interval_table
     expect_identical(tab$n, 3:50)
     expect_identical(dim(tab$q), c(length(tab$z), 48L))
     # quantiles of |T|: 0 at z = 0, increasing in z; at 95%, far beyond the
@@ -105,10 +110,10 @@ test_that("the scripts of robLocTest's table and of its coverage run from the in
     q95 <- tab$q[which.min(abs(tab$z - 1.95)), ]
     expect_gt(q95[1], 4)
     expect_lt(abs(q95[48] - 2), 0.3)
-    expect_false(dir.exists(paste0(table_file, ".parts")))
+    expect_false(run$parts_left)
 
     csv <- tempfile(fileext = ".csv")
-    on.exit(unlink(csv), add = TRUE)
+    on.exit(unlink(csv))
     run_script("interval-coverage.R", c(shQuote(csv), "100"))
     d <- read.csv(csv, comment.char = "#")
     expect_setequal(unique(d$n), 3:10)
@@ -127,13 +132,9 @@ test_that("the scripts of robLocTest's table and of its coverage run from the in
 
 test_that("the scripts of the two-sample table, its coverage and the rules on tied data run from the installed package", {
     skip_on_cran()
-    table_file <- tempfile(fileext = ".R")
-    on.exit(unlink(table_file))
-    out <- run_script("two-sample-table.R", c("300", shQuote(table_file)))
-    expect_true(any(grepl("^The limit past", out)))
-    e <- new.env()
-    sys.source(table_file, envir = e)
-    tab <- e$two_sample_table
+    run <- table_script("two-sample-table.R", "300")
+    expect_true(any(grepl("^The limit past", run$out)))
+    tab <- run$objects$two_sample_table
     expect_identical(dim(tab$nu), dim(ostiv:::interval_table$q))
     k <- length(tab$sizes)
     expect_identical(dim(tab$a), c(k, k, length(tab$z)))
