@@ -42,34 +42,32 @@
 #              min_slope, or an evaluation that was NaN
 find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     root <- t
-    certified <- logical(length(t))
-    flat <- certified
+    flat <- certified <- logical(length(t))
     if (budget < 1L) return(list(root = root, certified = certified, flat = flat))
     i <- seq_along(t)          # the equations still searched
     ft <- f(t, i)
     step <- ft / slope
-    close_in <- 0.75 * width
-    prev_t <- at <- t          # the point before t, and the next
-    fa <- ft
-    prev_secant <- secant <- slope   # the slope between them
     if (anyNA(step)) {
         # NaN where the search would start: nothing to search
         flat <- is.na(step)
         if (all(flat)) return(list(root = root, certified = certified, flat = flat))
-        keep_searching(!flat, environment())
+        keep <- !flat
+        i <- i[keep]; t <- t[keep]; ft <- ft[keep]; step <- step[keep]
+        slope <- kept(slope, keep); width <- kept(width, keep); min_slope <- kept(min_slope, keep)
     }
+    prev_t <- t                # the point before t
+    prev_secant <- slope       # the slope between them
     for (evaluation in seq_len(budget - 1L)) {
         est <- t + step
         # within width of the last point: go width past it (close in)
-        near <- abs(step) <= close_in
+        near <- abs(step) <= 0.75 * width
         closing <- any(near)
         at <- if (closing) est + near * (sign(step) * width - step) else est
         fa <- f(at, i)
         dt <- at - t
         secant <- (ft - fa) / dt
-        d <- if (evaluation > 1L) secant + (secant - prev_secant) * dt / (at - prev_t)
-             else secant + bend * dt
-        step <- fa / d
+        step <- fa / (secant + if (evaluation > 1L) (secant - prev_secant) * dt / (at - prev_t)
+                               else bend * dt)
         # In the rounds of a search that goes well, the steps shrink.
         ok <- abs(step) <= abs(dt)
         if (closing || anyNA(ok) || !all(ok)) {
@@ -78,16 +76,10 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
             resolved <- resolved & !is.na(resolved)
             done <- near & !(fa * ft > 0) & resolved
             done <- done & !is.na(done)
-            if (all(done)) {
-                root[i] <- est
-                certified[i] <- TRUE
-                return(list(root = root, certified = certified, flat = flat))
-            }
             root[i[done]] <- est[done]
             certified[i[done]] <- TRUE
-            fix <- !(ok | done)
-            fix <- fix & !is.na(fix)
-            if (any(fix)) step <- safe_steps(step, fix, t, ft, at, fa, secant)
+            if (all(done)) return(list(root = root, certified = certified, flat = flat))
+            step <- safe_steps(step, !(ok | done), t, ft, at, fa, secant)
             # flat: no resolved secant slope, or a NaN
             out <- !done & (!resolved | is.na(step))
             root[i[out]] <- at[out]
@@ -95,7 +87,9 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
             keep <- !(done | out)
             if (!all(keep)) {
                 if (!any(keep)) return(list(root = root, certified = certified, flat = flat))
-                keep_searching(keep, environment())
+                i <- i[keep]; t <- t[keep]; at <- at[keep]; fa <- fa[keep]
+                secant <- secant[keep]; step <- step[keep]
+                width <- kept(width, keep); min_slope <- kept(min_slope, keep)
             }
         }
         prev_t <- t
@@ -103,29 +97,22 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
         t <- at
         ft <- fa
     }
-    # maxit ran out
-    root[i] <- t + step
+    root[i] <- t + step        # maxit ran out
     list(root = root, certified = certified, flat = flat)
 }
 
-# Keeps the equations `keep` of those find_roots still searches (frame env),
-# in every vector it holds of one value per equation.  Such a vector is
-# longer than 1 whenever keep drops anything; a number shared by all the
-# equations stays as it is.
-keep_searching <- function(keep, env) {
-    for (v in c("i", "t", "ft", "step", "at", "fa", "prev_t", "secant", "prev_secant",
-                "width", "close_in", "min_slope")) {
-        x <- get(v, envir = env, inherits = FALSE)
-        if (length(x) > 1L) assign(v, x[keep], envir = env)
-    }
-}
+# A setting of find_roots, one number shared by all the equations or one
+# each, for the equations `keep`.
+kept <- function(v, keep) if (length(v) > 1L) v[keep] else v
 
-# The steps of the equations `fix`, whose rounds went wrong, from t (value
-# ft) and at (value fa) with secant slope `secant` between them: the
-# secant's step where the parabola's slope is unresolved; where that step
-# still grows, the midpoint of t and at where they hold the root, and
-# otherwise at most four times the last step, towards the root.
+# The steps of the equations `fix` (TRUE, or NA for a NaN), whose rounds
+# went wrong, from t (value ft) and at (value fa) with secant slope `secant`
+# between them: the secant's step where the parabola's slope is unresolved;
+# where that step still grows, the midpoint of t and at where they hold the
+# root, and otherwise at most four times the last step, towards the root.
 safe_steps <- function(step, fix, t, ft, at, fa, secant) {
+    fix <- fix & !is.na(fix)
+    if (!any(fix)) return(step)
     last <- abs(at - t)
     step[fix] <- (fa / secant)[fix]
     grows <- fix & !(abs(step) <= last)
