@@ -99,8 +99,13 @@ location_search <- function(x, m, s, maxit, tol) {
 # more checks it.
 location_estimates <- function(samples, scale, maxit, tol, call, certify = TRUE) {
     scale_given <- !is.null(scale)
-    s <- if (scale_given) rep(scale, length(samples$xs)) else samples$d * mad_constant
-    common <- !scale_given & samples$lens >= m_least_n & moderate(s)
+    s <- if (scale_given) rep(scale, length(samples$xs)) else samples$s
+    common <- !scale_given & samples$lens >= m_least_n & samples$moderate
+    # every sample common, as most are: nothing to settle or scale back
+    if (all(common)) {
+        r <- location_solve(samples$xs, samples$mu, s, FALSE, samples$mu, certify, maxit, tol)
+        return(list(loc = r$value, certified = r$certified))
+    }
     r <- m_estimates(samples, samples$mu, s, common,
                      function(k) location_case(samples, k, scale, call),
                      function(k, xs, mu, s, cased)

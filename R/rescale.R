@@ -9,10 +9,11 @@
 # times 2^k.
 
 # The moderate window, and whether scales s lie in it (FALSE for NA).
-# Vectorised.  (robLoc's common case, R/estimators.R, and scale_estimates'
-# mark of its common case, R/scale.R, test s > moderate_min & s <
-# moderate_max inline: a call costs a sizeable share of either on ten
-# values.)
+# Vectorised.  The prepared samples of both M-estimators (R/samples.R) hold
+# it for their MADs.  prepared_sample, for one sample, and robLoc's common
+# case (R/estimators.R) test s > moderate_min & s < moderate_max inline, as
+# a call would cost either a sizeable share on ten values; a test holds
+# both to this window at its edges (test-window.R).
 moderate_min <- 0x1p-900
 moderate_max <- 0x1p900
 moderate <- function(s) {

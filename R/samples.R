@@ -13,11 +13,13 @@ m_least_n <- 4L
 # of many groups works these out once.  xs: the samples, bare doubles
 # without NA, one value or more each; centre: NULL, or the location given
 # to robScale (single samples).  A list of
-#   xs    the samples
-#   lens  their sizes
-#   mu    their medians, or the given centre
-#   d     their raw MADs about mu (the median absolute deviation, constant 1)
-#   ties  how many values of each equal mu (for the scale)
+#   xs         the samples
+#   lens       their sizes
+#   mu         their medians, or the given centre
+#   d          their raw MADs about mu (the median absolute deviation, constant 1)
+#   s          the MADs as scales, d * mad_constant
+#   moderate   whether s lies in the moderate window (R/rescale.R)
+#   half_tied  whether exactly half of the values equal mu (for the scale)
 prepared_samples <- function(xs, centre = NULL, mu = NULL, d = NULL) {
     # robScale on ten values pays for every function call here: the loop
     # over the samples calls .Call and primitives only, the rest calls each
@@ -40,7 +42,9 @@ prepared_samples <- function(xs, centre = NULL, mu = NULL, d = NULL) {
     # laid end to end, where a sum per sample would cost each group a call.
     code <- rep.int(seq_len(G), lens)
     ties <- tabulate(code[unlist(xs, use.names = FALSE) == mu[code]], G)
-    list(xs = xs, lens = lens, mu = mu, d = d, ties = ties)
+    s <- d * mad_constant
+    list(xs = xs, lens = lens, mu = mu, d = d, s = s, moderate = moderate(s),
+         half_tied = 2 * ties == lens)
 }
 
 # One sample x as prepared_samples prepares it, without the loop: robLoc
@@ -50,7 +54,13 @@ prepared_sample <- function(x, centre = NULL, mu = NULL, d = NULL) {
         mu <- if (is.null(centre)) .Call(C_median_c, x) else centre
         d <- .Call(C_mad_c, x, mu, 1)
     }
-    list(xs = list(x), lens = length(x), mu = mu, d = d, ties = sum(x == mu))
+    s <- d * mad_constant
+    n <- length(x)
+    # moderate(s), inline: a call costs robScale on ten values a twentieth;
+    # the tests hold the two to the same window
+    list(xs = list(x), lens = n, mu = mu, d = d, s = s,
+         moderate = !is.na(s) && s > moderate_min && s < moderate_max,
+         half_tied = 2 * sum(x == mu) == n)
 }
 
 # Whether the raw MAD d of sample x (n values) leaves no scale to solve

@@ -42,11 +42,8 @@ rounding <- 16 * .Machine$double.eps
 # certified), certified FALSE where maxit stopped the search short of tol.
 scale_estimates <- function(samples, centre_given, maxit, tol, call) {
     lens <- samples$lens
-    s0 <- samples$d * mad_constant
-    # moderate(s0), inline: robScale on ten values pays for every call
-    common <- (centre_given | lens >= m_least_n) & s0 > moderate_min & s0 < moderate_max &
-        2 * samples$ties != lens
-    common <- common & !is.na(common)
+    s0 <- samples$s
+    common <- (centre_given | lens >= m_least_n) & samples$moderate & !samples$half_tied
     # every sample common, as most are: nothing to settle or scale back
     if (maxit > 0L && all(common)) return(solve_scales(samples$xs, samples$mu, s0, lens, maxit, tol))
     r <- m_estimates(samples, s0, s0, common,
@@ -79,7 +76,7 @@ scale_case <- function(samples, k, centre_given, call) {
     if (no_scale(d, x, n)) return(list(value = d, e = 0))
     r <- if (moderate(d * mad_constant)) list(x = x, mu = mu, s = d * mad_constant, e = 0)
          else moderate_sample(x, mu, d, centre_given)
-    if (2 * samples$ties[k] == n) return(list(value = r$s, e = r$e))
+    if (samples$half_tied[k]) return(list(value = r$s, e = r$e))
     r
 }
 
