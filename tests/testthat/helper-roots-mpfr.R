@@ -188,12 +188,14 @@ mpfr_location_roots <- function(xs, s = vapply(xs, mad, 0)) {
     do.call(c, out)
 }
 
-# Errors of estimates against those roots: relative for the scale, in units
-# of s for the location.  The roots may be given, to judge several sets of
-# estimates of the same samples.
+# Errors of estimates against those roots: relative for the scale, either
+# way (the factor by which est misses the root, less 1: a scale of 0 is
+# infinitely far off), in units of s for the location.  The roots may be
+# given, to judge several sets of estimates of the same samples.
 scale_error <- function(est, xs, loc = vapply(xs, median, 0),
                         root = mpfr_scale_roots(xs, loc)) {
-    Rmpfr::asNumeric(abs(as_mp(est) - root) / root)
+    e <- as_mp(est)
+    Rmpfr::asNumeric(abs(e - root) / Rmpfr::pmin(e, root))
 }
 
 location_error <- function(est, xs, s = vapply(xs, mad, 0),
