@@ -13,7 +13,9 @@
 # mpfr arithmetic costs much per element (each number is an S4 object), so
 # the work is kept to a few evaluations, each on many samples at once: the
 # samples of one length form the rows of a matrix, held as a list of its
-# columns, and every step works on whole columns.  Each root starts from the
+# columns, and every step works on whole columns; where there are fewer
+# samples of a length than values in each, as for one long sample, each
+# sample is one vector instead, and every step works on whole samples.  Each root starts from the
 # double-precision one of helper-roots.R.  Newton steps take the equation's
 # value in mpfr and its slope in double precision: a sum of terms of one
 # sign, each computed without cancellation, so accurate to a few ulps, and
@@ -42,6 +44,10 @@ mp_columns <- function(xs) {
 
 # sum over a list of columns
 mp_sum <- function(cols) Reduce(`+`, cols)
+
+# The values of problems i, for samples held one vector each: value(j, q)
+# gives that of problem j = i[q].
+mp_each <- function(i, value) do.call(c, lapply(seq_along(i), function(q) value(i[q], q)))
 
 # Root of a decreasing function for each of m problems.  f(t, i) gives the
 # value at t (mpfr) for the problems i, slope(t, i) the derivative in double
@@ -116,11 +122,19 @@ mpfr_scale_roots <- function(xs, loc = vapply(xs, median, 0)) {
     k <- 1 / (2 * as_mp(c_rho))               # u / (2c) = |x - loc| * k / S
     for (n in unique(lengths(xs))) {
         g <- which(lengths(xs) == n)
-        d <- lapply(mp_columns(xs[g]), function(col) abs(col - as_mp(loc[g])))
-        dd <- abs(do.call(rbind, xs[g]) - loc[g])  # the same in double, by row
-        f <- function(S, i) {
-            th <- lapply(d, function(col) tanh((if (length(i) < length(col)) col[i] else col) * k / S))
-            mp_sum(lapply(th, function(v) v * v)) - n / 2
+        dd <- abs(do.call(rbind, xs[g]) - loc[g])  # in double, by row
+        if (length(g) < n) {
+            rows <- lapply(seq_along(g), function(j) abs(as_mp(xs[[g[j]]]) - as_mp(loc[g[j]])))
+            f <- function(S, i) mp_each(i, function(j, q) {
+                th <- tanh(rows[[j]] * k / S[q])
+                sum(th * th) - n / 2
+            })
+        } else {
+            d <- lapply(mp_columns(xs[g]), function(col) abs(col - as_mp(loc[g])))
+            f <- function(S, i) {
+                th <- lapply(d, function(col) tanh((if (length(i) < length(col)) col[i] else col) * k / S))
+                mp_sum(lapply(th, function(v) v * v)) - n / 2
+            }
         }
         # d/dS tanh(z)^2 = -2 tanh(z) sech(z)^2 z / S, z = d / (2cS); sech^2,
         # not 1 - tanh^2, which loses the small terms that set the slope
@@ -147,12 +161,17 @@ mpfr_location_roots <- function(xs, s = vapply(xs, mad, 0)) {
     out <- vector("list", length(xs))
     for (n in unique(lengths(xs))) {
         g <- which(lengths(xs) == n)
-        cols <- mp_columns(xs[g])
         half <- 1 / (2 * as_mp(s[g]))        # (x - T) / (2s)
         xx <- do.call(rbind, xs[g])
-        f <- function(T, i) {
-            h <- if (length(i) < length(half)) half[i] else half
-            mp_sum(lapply(cols, function(col) tanh(((if (length(i) < length(col)) col[i] else col) - T) * h)))
+        if (length(g) < n) {
+            rows <- lapply(xs[g], as_mp)
+            f <- function(T, i) mp_each(i, function(j, q) sum(tanh((rows[[j]] - T[q]) * half[j])))
+        } else {
+            cols <- mp_columns(xs[g])
+            f <- function(T, i) {
+                h <- if (length(i) < length(half)) half[i] else half
+                mp_sum(lapply(cols, function(col) tanh(((if (length(i) < length(col)) col[i] else col) - T) * h)))
+            }
         }
         # d/dT sum tanh((x - T) / (2s)) = -sum(sech^2) / (2s)
         slope <- function(T, i) {
@@ -169,12 +188,14 @@ mpfr_location_roots <- function(xs, s = vapply(xs, mad, 0)) {
     do.call(c, out)
 }
 
-# Errors of estimates against those roots: relative for the scale, in units
-# of s for the location.  The roots may be given, to judge several sets of
-# estimates of the same samples.
+# Errors of estimates against those roots: relative for the scale, either
+# way (the factor by which est misses the root, less 1: a scale of 0 is
+# infinitely far off), in units of s for the location.  The roots may be
+# given, to judge several sets of estimates of the same samples.
 scale_error <- function(est, xs, loc = vapply(xs, median, 0),
                         root = mpfr_scale_roots(xs, loc)) {
-    Rmpfr::asNumeric(abs(as_mp(est) - root) / root)
+    e <- as_mp(est)
+    Rmpfr::asNumeric(abs(e - root) / Rmpfr::pmin(e, root))
 }
 
 location_error <- function(est, xs, s = vapply(xs, mad, 0),

@@ -5,6 +5,11 @@
 # how far they fall short of 1, which 1 - tanh^2 computed in double loses.
 # Here each term near 1 is 1 minus its shortfall, computed directly from
 # exp(-2z), and the whole ones are counted apart.
+#
+# These roots are where the 256-bit ones of helper-roots-mpfr.R start, and
+# those are the roots that solved-to-tol is judged by (test-solved.R).  Alone
+# they serve a test that needs a root only roughly, without Rmpfr (how far
+# robLoc gets with a maxit that stops it short, test-robLoc.R).
 
 c_rho <- 0.37394112142347236
 tol_default <- sqrt(.Machine$double.eps)

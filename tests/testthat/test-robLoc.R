@@ -32,27 +32,6 @@ test_that("robLoc's inline common case is one_sample_location, to the bit", {
     }
 })
 
-test_that("robLoc solves its equation to tol on hard samples", {
-    samples <- Filter(function(x) mad(x) > 0, hard_samples(20261220))
-    err <- vapply(samples, function(x) abs(robLoc(x) - location_root(x)) / mad(x), 0)
-    expect_lt(max(err), 10 * tol_default)
-    set.seed(20261221)
-    for (n in c(4, 7, 10, 40)) {
-        x <- rt(n, df = 3)
-        expect_equal(robLoc(x, scale = 2), location_root(x, 2), tolerance = 10 * tol_default)
-    }
-    # x = (1, 2, 5), scale 1: about 2.4651
-    expect_equal(robLoc(c(1, 2, 5), scale = 1), 2.4651, tolerance = 1e-4)
-})
-
-test_that("a scale small against the spread is solved too, where the plain iteration crawls", {
-    x <- c(0, 1, 1.2, 5, 6.5)
-    for (s in c(0.3, 0.05, 0.01)) {
-        expect_silent(est <- robLoc(x, scale = s))
-        expect_lt(abs(est - location_root(x, s)), 10 * tol_default * s)
-    }
-})
-
 test_that("an explicit maxit that stops short of tol warns, naming the function", {
     x <- c(1, 2, 3, 4, 12)
     expect_identical(robLoc(x, maxit = 0), 3)
@@ -65,15 +44,13 @@ test_that("an explicit maxit that stops short of tol warns, naming the function"
     expect_true(est > 3 && est < root)
     # The iteration contracts by only 0.19 a pass on this sample: 4 passes
     # leave it short, and the search in R that finishes it needs 5
-    # evaluations of its own to certify.  6 passes are enough; then the
-    # result is the default's.
+    # evaluations of its own to certify.  6 passes are enough (test-solved.R
+    # holds that estimate within tol of the root), and with 80 the result
+    # is the default's.
     expect_warning(robLoc(x, maxit = 4), class = "ostiv_warning_maxit")
-    expect_silent(est <- robLoc(x, maxit = 6))
-    expect_lt(abs(est - root), tol_default * mad(x))
+    expect_silent(robLoc(x, maxit = 6))
     expect_silent(robLoc(x, maxit = 80))
     expect_identical(robLoc(x, maxit = 80), robLoc(x))
-    expect_lt(abs(robLoc(x, scale = 0.05, maxit = 80) - location_root(x, 0.05)),
-              10 * tol_default * 0.05)
 })
 
 test_that("one gross outlier moves robLoc by a bounded amount", {

@@ -1,25 +1,6 @@
-# Solved where the equation has a root, a documented value where it has none,
-# and the same number whatever the units.
-
-has_root <- function(x, m = median(x)) 2 * sum(x == m) < length(x)
-
-test_that("robScale solves its equation to tol on hard samples", {
-    samples <- Filter(function(x) has_root(x), hard_samples(20261224))
-    err <- vapply(samples, function(x) abs(robScale(x) / scale_root(x) - 1), 0)
-    expect_lt(max(err), 10 * tol_default)
-    # A looser tol is met just as well.
-    err <- vapply(samples[1:60], function(x) abs(robScale(x, tol = 1e-4) / scale_root(x) - 1), 0)
-    expect_lt(max(err), 1e-3)
-    # About a given location too, and at larger n.
-    set.seed(20261225)
-    for (x in list(rt(7, 3), rt(40, 3), rnorm(1000)))
-        expect_equal(robScale(x, loc = 0.5), scale_root(x, 0.5), tolerance = 10 * tol_default)
-    # MASS::genotype, litter A, mother I: two middle values 0.2 apart; 80
-    # fixed-point passes stop 2% short.  The root is 1.50023.
-    y <- c(52.5, 61.8, 49.5, 52.7)
-    expect_equal(robScale(y), scale_root(y), tolerance = 10 * tol_default)
-    expect_equal(robScale(y), 1.50023, tolerance = 1e-5)
-})
+# robScale's own rules: maxit, a documented value where the equation has no
+# root, small n, outliers, infinite values, finite.corr and subnormal data.
+# That it is solved to tol is in test-solved.R.
 
 test_that("maxit bounds the evaluations, and stopping short of tol warns", {
     y <- c(52.5, 61.8, 49.5, 52.7)
@@ -63,8 +44,7 @@ test_that("below 4 values robScale is the ADM about the median; about a given lo
     expect_gt(robScale(c(5, 5, 6)), 0)
     expect_identical(mad(c(5, 5, 6)), 0)
     # x = (1, 2, 5) about 2: about 1.4758, the root of its equation
-    expect_equal(robScale(c(1, 2, 5), loc = 2), scale_root(c(1, 2, 5), 2),
-                 tolerance = 10 * tol_default)
+    # (test-solved.R holds it within tol of that root)
     expect_equal(robScale(c(1, 2, 5), loc = 2), 1.4758, tolerance = 1e-4)
 })
 
@@ -99,19 +79,6 @@ test_that("finite.corr makes robScale unbiased at the normal", {
     expect_identical(robScale(x, finite.corr = FALSE), robScale(x))
     expect_gt(robScale(x, finite.corr = TRUE), robScale(x))
     expect_identical(robScale(7, finite.corr = TRUE), 0)
-})
-
-test_that("a tol of 1 or more still gives a finite scale, within tol of the root", {
-    # Brackets a factor of e wide and wider: the search must not overflow
-    # to NaN.
-    x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31)
-    root <- scale_root(x)
-    for (tol in c(0.5, 1, 1e10, .Machine$double.xmax)) {
-        s <- robScale(x, tol = tol)
-        expect_true(is.finite(s) && s > 0, label = paste("tol", tol))
-        expect_lte(abs(log(s / root)), tol)
-        expect_true(is.finite(robLoc(x, tol = tol)), label = paste("tol", tol))
-    }
 })
 
 test_that("robScale of data in the subnormal range loses bits but still gives the estimate", {

@@ -1,9 +1,14 @@
 # Both M-estimates are solved to tol, judged against roots found in 256-bit
 # arithmetic (helper-roots-mpfr.R): for any tol, at both ends of the double
-# range, and on samples where the equations are hard to solve.  The error is
-# relative for the scale and in units of the scale for the location.
+# range, and on samples where the equations are hard to solve; robLocScale's
+# groups too.  The error is relative for the scale (the factor by which it
+# misses the root, either way) and in units of the scale for the location.
 
 tol <- sqrt(.Machine$double.eps)
+
+# Whether the scale equation about the median has a positive root: fewer
+# than half of the values at the median.
+has_root <- function(x) 2 * sum(x == median(x)) < length(x)
 
 # Samples on which a plain fixed-point iteration stops more than tol from
 # the root, found by tools/roots.R: the worst of 20,000 normal samples of 4 to 10
@@ -34,69 +39,123 @@ hard_fixture <- list(
     c(-2.1, -1.3, -0.6, 0.4, 0.4 + 1e-9, 0.9, 1.2, 1.8, 2.5),
     c(-1.9, -0.7, -0.2, 0.3, 0.3 + 1e-12, 1.1, 1.4, 2.2))
 
-test_that("robScale and robLoc are within tol of the root on hard and on ordinary samples", {
+test_that("robLoc, robScale and robLocScale's groups are within tol of the root", {
     skip_if_not_installed("Rmpfr")
     set.seed(20261229)
-    samples <- c(hard_fixture, lapply(sample(4:10, 40, replace = TRUE), rnorm),
-                 hard_samples(20261230)[c(301:312, 451:462, 481:492, 511:522)])
-    # a positive scale and a root of the scale equation: fewer than half of
-    # the values at the median
-    samples <- Filter(function(x) 2 * sum(x == median(x)) < length(x), samples)
-    rs <- mpfr_scale_roots(samples)
-    rl <- mpfr_location_roots(samples)
-    for (t in c(tol, 1e-4, 1e-11)) {
-        err <- scale_error(vapply(samples, robScale, 0, tol = t), samples, root = rs)
-        expect_lte(max(err), t, label = sprintf("robScale, tol %g: worst error / tol %.3g", t, max(err) / t))
-        err <- location_error(vapply(samples, robLoc, 0, tol = t), samples, root = rl)
-        expect_lte(max(err), t, label = sprintf("robLoc, tol %g: worst error / tol %.3g", t, max(err) / t))
-    }
-    # about a given location
-    few <- samples[1:20]
-    err <- scale_error(vapply(few, robScale, 0, loc = 0.25), few, rep(0.25, length(few)))
-    expect_lte(max(err), tol)
-})
-
-test_that("robLoc with a given scale is within tol of the root, small scales included", {
-    skip_if_not_installed("Rmpfr")
-    set.seed(20261229)
+    ordinary <- lapply(sample(4:10, 40, replace = TRUE), rnorm)
+    set.seed(20261221)
+    heavy <- lapply(c(4, 7, 10, 40), rt, df = 3)
+    set.seed(20261225)
+    wide <- list(rt(7, 3), rt(40, 3), rnorm(1000))
+    # MASS::genotype, litter A, mother I: two middle values 0.2 apart; 80
+    # fixed-point passes stop 2% short of the scale's root
+    genotype <- c(52.5, 61.8, 49.5, 52.7)
+    pool <- c(hard_fixture, ordinary, hard_samples(20261220), hard_samples(20261224),
+              hard_samples(20261230)[c(301:312, 451:462, 481:492, 511:522)], list(genotype))
+    # Half of the values at the median: a positive MAD, so a location to
+    # solve for, but no root of the scale equation.
+    half <- Filter(function(x) !has_root(x) && mad(x) > 0, pool)
     # n = 4 with the middle pair 48 scales apart at scale 0.05: the equation
     # is flat there (slope ~1e-8), its root 0.40870254639404574 is 0.032
     # scales from the median 0.40711661632114859
     flat <- c(-0.78907337473921579, -0.92243304387697522, 1.603306607381513,
               1.8831261916137836)
-    samples <- c(hard_fixture, list(flat), lapply(sample(4:10, 20, replace = TRUE), rnorm))
-    # A scale small against the spread, where the plain iteration crawls:
-    # on hard_fixture[[2]] with scale 0.05 the root is -0.34086201338887001.
-    for (s in c(2, 0.05)) {
-        err <- location_error(vapply(samples, robLoc, 0, scale = s), samples, rep(s, length(samples)))
-        expect_lte(max(err), tol,
-                   label = sprintf("robLoc, scale %g: worst error / tol %.3g on sample %d",
-                                   s, max(err) / tol, which.max(err)))
+    # The iteration contracts by only 0.19 a pass on `slow`.  A given scale
+    # small against the spread, where the plain iteration crawls: `spread`,
+    # and the set `given` at scale 0.05 (on hard_fixture[[2]] the root is
+    # -0.34086201338887001).
+    slow <- c(1, 2, 3, 4, 12)
+    spread <- c(0, 1, 1.2, 5, 6.5)
+    # Its location's root, 10.0990..., is 0.22 scales from the median 10.05
+    # (the start): within tol it is solved, whatever tol was asked for.
+    x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31)
+    units <- list(x * 1e-270, x, x * 1e-300, x * 1e300)
+    sets <- list(solvable = Filter(has_root, pool), half = half, first = head(pool, 20),
+                 given = c(hard_fixture, list(flat), ordinary), heavy = heavy, wide = wide,
+                 slow = list(slow), spread = list(spread), three = list(c(1, 2, 5)),
+                 x = list(x), units = units, tiny = list(x * 1e-300))
+    # One row per set of calls: the estimator on every sample of the set,
+    # with the scale (robLoc) or the location (robScale) given, or left to
+    # the MAD and the median (NULL); maxit given or left out; each tol in
+    # turn, left out where NULL (the default).  robLocScale takes the
+    # samples as groups of one call and gives both estimates.  Each estimate
+    # must be within tol of its root, or within `within` where the tol is
+    # below what the units can hold; no call warns.
+    row <- function(set, est, given = NULL, tol = list(NULL), maxit = NULL, within = NULL)
+        list(set = set, est = est, given = given, tol = tol, maxit = maxit, within = within)
+    tols <- list(NULL, 1e-4, 1e-11)
+    cases <- list(
+        row("solvable", "robLoc", tol = tols), row("half", "robLoc"),
+        row("solvable", "robScale", tol = tols), row("solvable", "robLocScale", tol = tols),
+        row("solvable", "robLoc", maxit = 80),
+        row("first", "robScale", given = 0.25),
+        row("given", "robLoc", given = 2), row("given", "robLoc", given = 0.05),
+        row("heavy", "robLoc", given = 2), row("wide", "robScale", given = 0.5),
+        row("spread", "robLoc", given = 0.3), row("spread", "robLoc", given = 0.05),
+        row("spread", "robLoc", given = 0.01),
+        row("three", "robLoc", given = 1), row("three", "robScale", given = 2),
+        # 6 passes are enough on `slow`, and a given small scale with maxit
+        row("slow", "robLoc", maxit = 6), row("slow", "robLoc", given = 0.05, maxit = 80),
+        # a tol of 1 or more: brackets a factor of e wide and wider, which
+        # must not overflow to NaN
+        row("x", "robLoc", tol = list(0.5, 1, 1e10, .Machine$double.xmax)),
+        row("x", "robScale", tol = list(0.5, 1, 1e10, .Machine$double.xmax)),
+        # a tol below what the units can hold: the solved estimate, not the start
+        row("units", "robLoc", tol = list(1e-60, 5e-324, 1e-300, 1e-20, 1e-30), within = tol),
+        row("units", "robScale", tol = list(1e-60, 5e-324, 1e-300, 1e-20, 1e-30), within = tol),
+        row("tiny", "robLoc", given = 1e-300, tol = list(1e-20), within = tol),
+        row("tiny", "robLoc", given = 2.5e-301, tol = list(1e-20), within = tol),
+        row("tiny", "robScale", given = 1e-299, tol = list(1e-20), within = tol))
+
+    # the estimates of row r on samples xs at tol t, by kind
+    estimate <- function(r, xs, t) {
+        args <- Filter(Negate(is.null), list(tol = t, maxit = r$maxit))
+        one <- function(f, given) vapply(xs, function(x) do.call(f, c(list(x), given, args)), 0)
+        switch(r$est,
+               robLoc = list(location = one(robLoc, list(scale = r$given))),
+               robScale = list(scale = one(robScale, list(loc = r$given))),
+               robLocScale = {
+                   e <- do.call(robLocScale, c(list(unlist(xs), by = rep(seq_along(xs), lengths(xs))),
+                                               args))
+                   list(location = e$loc, scale = e$scale)
+               })
+    }
+    # The roots of each set, kind and given centre or scale, found once.
+    roots <- list()
+    error <- function(kind, est, set, given) {
+        xs <- sets[[set]]
+        key <- paste(set, kind, format(given))
+        if (kind == "location") {
+            s <- if (is.null(given)) vapply(xs, mad, 0) else rep(given, length(xs))
+            if (is.null(roots[[key]])) roots[[key]] <<- mpfr_location_roots(xs, s)
+            location_error(est, xs, s, root = roots[[key]])
+        } else {
+            loc <- if (is.null(given)) vapply(xs, median, 0) else rep(given, length(xs))
+            if (is.null(roots[[key]])) roots[[key]] <<- mpfr_scale_roots(xs, loc)
+            scale_error(est, xs, loc, root = roots[[key]])
+        }
+    }
+    for (r in cases) for (t in r$tol) {
+        label <- sprintf("%s on %s%s%s, tol %s", r$est, r$set,
+                         if (is.null(r$given)) "" else paste(", given", r$given),
+                         if (is.null(r$maxit)) "" else paste(", maxit", r$maxit),
+                         if (is.null(t)) "left out" else format(t))
+        expect_silent(est <- estimate(r, sets[[r$set]], t))
+        bound <- if (!is.null(r$within)) r$within else if (is.null(t)) tol else t
+        for (kind in names(est)) {
+            err <- error(kind, est[[kind]], r$set, r$given)
+            expect_lte(max(err), bound, label = sprintf("%s, %s: worst error / bound %.3g on sample %d",
+                                                        label, kind, max(err) / bound, which.max(err)))
+        }
     }
 })
 
-test_that("a tol below what the units can hold gives the solved estimate, not the start", {
-    skip_if_not_installed("Rmpfr")
+test_that("three roots known to five digits", {
+    # These need no Rmpfr: without it the roots are still checked this far.
+    expect_equal(robLoc(c(1, 2, 5), scale = 1), 2.4651, tolerance = 1e-4)
+    expect_equal(robScale(c(52.5, 61.8, 49.5, 52.7)), 1.50023, tolerance = 1e-5)
     x <- c(9.8, 10.1, 10.0, 9.9, 10.2, 31)
-    # The root, 10.0990..., is 0.22 scale units from the median 10.05 (the
-    # start); solved means within tol, whatever tol was asked for.
     expect_equal(robLoc(x * 1e-270, tol = 1e-60) / 1e-270, 10.099, tolerance = 1e-4)
-    cases <- list(
-        list(x * 1e-270, tol = 1e-60), list(x, tol = 5e-324), list(x, tol = 1e-300),
-        list(x * 1e-300, tol = 1e-20), list(x * 1e300, tol = 1e-30))
-    for (case in cases) {
-        y <- case[[1]]
-        label <- sprintf("%g * x, tol %g", y[1] / 9.8, case$tol)
-        expect_lte(location_error(robLoc(y, tol = case$tol), list(y)), tol, label = label)
-        expect_lte(scale_error(robScale(y, tol = case$tol), list(y)), tol, label = label)
-        expect_false(robLoc(y, tol = case$tol) == median(y), label = label)
-    }
-    # a given tiny scale and a given location in tiny units
-    y <- x * 1e-300
-    for (s in c(1e-300, 2.5e-301))
-        expect_lte(location_error(robLoc(y, scale = s, tol = 1e-20), list(y), s), tol,
-                   label = paste("scale", s))
-    expect_lte(scale_error(robScale(y, loc = 1e-299, tol = 1e-20), list(y), 1e-299), tol)
 })
 
 test_that("robLoc and robScale are equivariant: a * x + b moves robLoc with it and scales robScale by |a|", {
