@@ -88,7 +88,7 @@ robLoc <- with_entry_lines(function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
         s <- d * mad_constant
         if (length(x) >= m_least_n && maxit > 0L && !is.na(s) && s > moderate_min && s < moderate_max) {
             est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, tol * s * 0.25 + resolution * abs(mu))
-            if (missing(maxit)) return(est)
+            if (missing(maxit) && tol >= default_tol) return(est)   # checks_iteration()
             r <- certify_location(x, est, s, maxit, tol)
             if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
             return(r$loc)
@@ -96,7 +96,7 @@ robLoc <- with_entry_lines(function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     }
     samples <- if (is.null(scale)) prepared_sample(x, mu = mu, d = d) else prepared_sample(x)
     r <- location_estimates(samples, scale, maxit, tol, sys.call(),
-                            certify = !missing(maxit))
+                            certify = checks_iteration(!missing(maxit), tol))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }, "robLoc", FALSE)

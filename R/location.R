@@ -16,10 +16,11 @@
 # With the MAD as scale the iteration contracts fast (at least half of the
 # values lie within a MAD of the median), and once a step of it is within
 # tol the estimate is: the native iteration stops at a quarter of that
-# (loc_step_tol), with at most maxit - 1 passes.  With maxit left at its
-# default the iteration ends within tol of the root on every sample we know
-# of (tools/roots.R), and robLoc, on ten values, cannot afford a pass more;
-# with a maxit given, one more pass checks it.  A given scale may be small
+# (loc_step_tol), with at most maxit - 1 passes.  With maxit and tol left
+# at their defaults the iteration ends within tol of the root on every
+# sample we know of (tools/roots.R), and robLoc, on ten values, cannot
+# afford a pass more; with a maxit given, or a smaller tol, one more pass
+# checks it (checks_iteration).  A given scale may be small
 # against the spread of x, where psi is +-1 to the last bit for most values,
 # the native sums are flat and their steps say nothing: there a change of
 # sign of the equation evaluated in R (accurate_psi), which keeps the tails,
@@ -52,6 +53,13 @@ one_sample_location <- function(x, mu, s, maxit, tol, certify) {
     if (certify) certify_location(x, est, s, maxit, tol) else list(loc = est, certified = TRUE)
 }
 
+# Whether the iteration's end is checked by one more pass: where maxit was
+# given, and where tol is below the default.  The iteration contracts by a
+# factor of up to about 0.7 a pass, so that the 79 passes of the default
+# maxit can stop short of a tol near tol_floor without the check (by 1.9
+# tol on a sample of 7 with four values within 0.07 of each other).
+checks_iteration <- function(maxit_given, tol) maxit_given || tol < default_tol
+
 # Where the native iteration on x with scale s ended, est, certified as
 # list(loc, certified): by one more pass with the MAD as scale, by the sign
 # of the equation for a given scale (scale_given); where that check fails,
@@ -61,10 +69,12 @@ certify_location <- function(x, est, s, maxit, tol, scale_given = FALSE) {
     if (ok) list(loc = est, certified = TRUE) else location_search(x, est, s, maxit, tol)
 }
 
-# Whether one more native pass from est, with scale s, moves it by tol * s
-# at most: the check of the iteration with the MAD as scale.
+# Whether one more native pass from est, with scale s, moves it by no more
+# than the iteration's own stopping rule allows (loc_step_tol): the check of
+# the iteration with the MAD as scale.  It fails where the iteration ran
+# out of passes before its rule stopped it.
 loc_pass_checks <- function(x, est, s, tol)
-    abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= tol * s
+    abs(.Call(C_robLoc_c, x, est, s, 1L, -1) - est) <= loc_step_tol(tol, s, est)
 
 # Whether the equation evaluated in R changes sign within tol * s either
 # side of est: the check of the iteration with a given scale.

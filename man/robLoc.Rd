@@ -75,11 +75,16 @@ robLoc(x, scale = NULL, na.rm = FALSE, maxit = 80L,
   not a certificate: against roots found in 256-bit arithmetic
   (with \pkg{Rmpfr}), none of 20,000 normal
   samples of 4 to 10 values, nor of the near-tie samples of the tests, is
-  more than \code{tol * scale} off; the worst is about \code{0.55 * tol}.
+  more than \code{tol * scale} off at the default \code{tol}; the worst is
+  about \code{0.55 * tol}.
   The iteration runs at most \code{maxit - 1} passes; with an explicit
-  \code{maxit}, one more pass checks that its step there is within
-  \code{tol * scale} (with the default, the pass is saved: it would cost a
-  sizeable share of a call on ten values).  With a given
+  \code{maxit}, or a \code{tol} below the default, one more pass checks
+  that the iteration came to its stopping rule: that its step there is
+  within \code{tol / 4} of the scale.  (With both left at their defaults
+  the pass is saved: it would cost a sizeable share of a call on ten
+  values.  The passes of the default \code{maxit} reach the rule at the
+  default \code{tol}; near the floor of \code{tol}, where the iteration
+  contracts slowly, they can run out first.)  With a given
   scale, which may be small against the spread of the values (the
   iteration then crawls, and \eqn{\psi}{psi} is \eqn{\pm 1}{+-1} to the last
   bit for most values), the estimate is certified instead: the equation,

@@ -3,20 +3,22 @@ test_that("robLoc's inline common case is one_sample_location, to the bit", {
     # case out for speed; robLocScale's other samples and robLocTest take it
     # from one_sample_location.  On a table of
     # samples, with maxit and tol left and given (maxit 2 and 3 stopping
-    # short on some), all must agree, warnings included.
+    # short on some; a tol below the default, which takes the check as a
+    # maxit given does), all must agree, warnings included.
     set.seed(20261219)
     samples <- c(lapply(c(4:12, 25), function(n) rnorm(n, 5, 2)),
                  list(c(2, 2, 3, 9), c(1, 2, 3, 1e6), c(-3, 0, 0, 1, 40),
                       rnorm(8) * 2^850, rnorm(8) * 2^-850, 1e15 + rnorm(10)),
                  head(hard_samples(20261220), 6))
     settings <- list(list(), list(maxit = 80), list(maxit = 3), list(maxit = 2),
-                     list(tol = 1e-3), list(maxit = 40, tol = 1e-12))
+                     list(tol = 1e-3), list(tol = 1e-13), list(maxit = 40, tol = 1e-12))
     for (x in samples) for (a in settings) {
         label <- paste(deparse(a), "on", paste(signif(x, 4), collapse = " "))
         m <- median(x)
         s <- .Call(C_mad_c, x, m, 1) * mad_constant
+        tol <- if (is.null(a$tol)) tol_default else a$tol
         r <- one_sample_location(x, m, s, if (is.null(a$maxit)) 80L else as.integer(a$maxit),
-                                 if (is.null(a$tol)) tol_default else a$tol, !is.null(a$maxit))
+                                 tol, checks_iteration(!is.null(a$maxit), tol))
         expect_false(is.null(r), label = label)
         w <- NULL
         est <- withCallingHandlers(do.call(robLoc, c(list(x), a)),

@@ -83,7 +83,10 @@ test_that("robLoc, robScale and robLocScale's groups are within tol of the root"
     # below what the units can hold; no call warns.
     row <- function(set, est, given = NULL, tol = list(NULL), maxit = NULL, within = NULL)
         list(set = set, est = est, given = given, tol = tol, maxit = maxit, within = within)
-    tols <- list(NULL, 1e-4, 1e-11)
+    # down to the floor of tol: there the iteration needs more passes than
+    # the default maxit leaves it on slowly contracting samples (0.7 a pass
+    # on hard_fixture[[5]]), and its end is checked
+    tols <- list(NULL, 1e-4, 1e-11, 1e-13, 0x1p-46)
     cases <- list(
         row("solvable", "robLoc", tol = tols), row("half", "robLoc"),
         row("solvable", "robScale", tol = tols), row("solvable", "robLocScale", tol = tols),
@@ -128,7 +131,11 @@ test_that("robLoc, robScale and robLocScale's groups are within tol of the root"
         if (kind == "location") {
             s <- if (is.null(given)) vapply(xs, mad, 0) else rep(given, length(xs))
             if (is.null(roots[[key]])) roots[[key]] <<- mpfr_location_roots(xs, s)
-            location_error(est, xs, s, root = roots[[key]])
+            # where tol * s is below the spacing of doubles near the root (a
+            # scale 300 times below the location, at the floor of tol), the
+            # nearest doubles are all that can be asked for: less the
+            # resolution of doubles there, 2^-51 * |est|, in units of s
+            location_error(est, xs, s, root = roots[[key]]) - 0x1p-51 * abs(est) / s
         } else {
             loc <- if (is.null(given)) vapply(xs, median, 0) else rep(given, length(xs))
             if (is.null(roots[[key]])) roots[[key]] <<- mpfr_scale_roots(xs, loc)
