@@ -96,7 +96,7 @@ robLoc <- with_entry_lines(function(x, scale = NULL, na.rm = FALSE, maxit = 80L,
     }
     samples <- if (is.null(scale)) prepared_sample(x, mu = mu, d = d) else prepared_sample(x)
     r <- location_estimates(samples, scale, maxit, tol, sys.call(),
-                            certify = checks_iteration(!missing(maxit), tol))
+                            certify = !missing(maxit))
     if (!r$certified) warn_maxit("robLoc", maxit, sys.call())
     r$loc
 }, "robLoc", FALSE)

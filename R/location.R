@@ -43,18 +43,21 @@ loc_step_tol <- function(tol, s, mu) tol * s * 0.25 + resolution * abs(mu)
 # and scale s, the MAD: m_least_n values or more, a pass to make, s in the
 # moderate window.  NULL where x is not one; else list(loc, certified), the
 # native iteration from the median, certified (certify_location) where
-# `certify`, as for a maxit given.  robLocScale's one sample and
+# `certify` (a maxit given) or a tol below the default calls for it
+# (checks_iteration).  robLocScale's one sample and
 # robLocTest take their location here; robLoc writes the same lines inline,
 # where a call would cost a sizeable share of it on ten values, and the
 # tests hold the two to the same bits.
 one_sample_location <- function(x, mu, s, maxit, tol, certify) {
     if (!(length(x) >= m_least_n && maxit > 0L && moderate(s))) return(NULL)
     est <- .Call(C_robLoc_c, x, mu, s, maxit - 1L, loc_step_tol(tol, s, mu))
-    if (certify) certify_location(x, est, s, maxit, tol) else list(loc = est, certified = TRUE)
+    if (checks_iteration(certify, tol)) certify_location(x, est, s, maxit, tol)
+    else list(loc = est, certified = TRUE)
 }
 
 # Whether the iteration's end is checked by one more pass: where maxit was
-# given, and where tol is below the default.  The iteration contracts by a
+# given (maxit_given, the callers' `certify`), and where tol is below the
+# default.  The iteration contracts by a
 # factor of up to about 0.7 a pass, so that the 79 passes of the default
 # maxit can stop short of a tol near tol_floor without the check (by 1.9
 # tol on a sample of 7 with four values within 0.07 of each other).
@@ -98,8 +101,9 @@ location_search <- function(x, m, s, maxit, tol) {
 # The locations of a set of prepared samples (R/samples.R), from their
 # medians; scale: NULL for the MAD, else the given scale (single samples).
 # maxit and tol as the user gave them, tol no smaller than tol_floor.
-# certify: whether the common case takes the pass that checks its
-# iteration (below).  Returns list(loc, certified), certified FALSE where maxit
+# certify: whether maxit was given, for which the common case takes the
+# pass that checks its iteration (below), as it does for a tol below the
+# default (checks_iteration).  Returns list(loc, certified), certified FALSE where maxit
 # stopped the search short of tol.
 #
 # The common case, m_least_n values or more and a MAD in the moderate
@@ -109,6 +113,7 @@ location_search <- function(x, m, s, maxit, tol) {
 # more checks it.
 location_estimates <- function(samples, scale, maxit, tol, call, certify = TRUE) {
     scale_given <- !is.null(scale)
+    certify <- checks_iteration(certify, tol)
     s <- if (scale_given) rep(scale, length(samples$xs)) else samples$s
     common <- !scale_given & samples$lens >= m_least_n & samples$moderate
     # every sample common, as most are: nothing to settle or scale back

@@ -132,9 +132,9 @@ robLocScale.default <- function(x, by, na.rm = FALSE, maxit = 80L,
     # standard errors come from the blocks.
     interval <- !is.null(conf.level)
     if (interval) conf.level <- check_conf_level(conf.level, 2L, user_call(nf))
-    # The pass that checks the location's iteration is taken where robLoc
-    # takes it.
-    certify <- checks_iteration(!missing(maxit), tol)
+    # The pass that checks the location's iteration is taken where maxit
+    # was given (and for a tol below the default), as robLoc takes it.
+    certify <- !missing(maxit)
 
     # Left out, by means one sample: a layout of one group, its values
     # without NA (the group's estimates are NA where x has any and na.rm is

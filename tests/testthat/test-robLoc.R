@@ -18,7 +18,7 @@ test_that("robLoc's inline common case is one_sample_location, to the bit", {
         s <- .Call(C_mad_c, x, m, 1) * mad_constant
         tol <- if (is.null(a$tol)) tol_default else a$tol
         r <- one_sample_location(x, m, s, if (is.null(a$maxit)) 80L else as.integer(a$maxit),
-                                 tol, checks_iteration(!is.null(a$maxit), tol))
+                                 tol, !is.null(a$maxit))
         expect_false(is.null(r), label = label)
         w <- NULL
         est <- withCallingHandlers(do.call(robLoc, c(list(x), a)),
