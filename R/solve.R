@@ -47,8 +47,7 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     i <- seq_along(t)          # the equations still searched
     ft <- f(t, i)
     step <- ft / slope
-    if (anyNA(step)) {
-        # NaN where the search would start: nothing to search
+    if (anyNA(step)) {         # NaN where the search would start: nothing to search
         flat <- is.na(step)
         if (all(flat)) return(list(root = root, certified = certified, flat = flat))
         keep <- !flat
@@ -59,29 +58,30 @@ find_roots <- function(f, t, slope, width, budget, min_slope = 0, bend = 0) {
     prev_secant <- slope       # the slope between them
     for (evaluation in seq_len(budget - 1L)) {
         est <- t + step
-        # within width of the last point: go width past it (close in)
         near <- abs(step) <= 0.75 * width
-        closing <- any(near)
+        closing <- any(near)   # within width of the last point: go width past it
         at <- if (closing) est + near * (sign(step) * width - step) else est
         fa <- f(at, i)
         dt <- at - t
         secant <- (ft - fa) / dt
         step <- fa / (secant + if (evaluation > 1L) (secant - prev_secant) * dt / (at - prev_t)
                                else bend * dt)
-        # In the rounds of a search that goes well, the steps shrink.
-        ok <- abs(step) <= abs(dt)
+        ok <- abs(step) <= abs(dt)   # the steps shrink in a search that goes well
         if (closing || anyNA(ok) || !all(ok)) {
             # certified: closed in, a change of sign, a resolved slope
             resolved <- secant >= min_slope | (ft == 0 & prev_secant >= min_slope)
             resolved <- resolved & !is.na(resolved)
             done <- near & !(fa * ft > 0) & resolved
             done <- done & !is.na(done)
+            if (all(done)) {
+                root[i] <- est
+                certified[i] <- TRUE
+                return(list(root = root, certified = certified, flat = flat))
+            }
             root[i[done]] <- est[done]
             certified[i[done]] <- TRUE
-            if (all(done)) return(list(root = root, certified = certified, flat = flat))
             step <- safe_steps(step, !(ok | done), t, ft, at, fa, secant)
-            # flat: no resolved secant slope, or a NaN
-            out <- !done & (!resolved | is.na(step))
+            out <- !done & (!resolved | is.na(step))   # flat: no resolved slope, or a NaN
             root[i[out]] <- at[out]
             flat[i[out]] <- TRUE
             keep <- !(done | out)
