@@ -110,6 +110,21 @@ test_that("every group's estimates are robLoc's and robScale's on it alone, to t
     expect_identical(c(dropped$loc[i[1]], dropped$scale[i[1]]), c(NA_real_, NA_real_))
 })
 
+test_that("the shortcut for one plain sample takes the common case of both estimators alone", {
+    # plain_sample_frame writes out the tests of the common case (4 values
+    # or more, no NA, a MAD in the moderate window, fewer than half of the
+    # values at the median): held here to the prepared sample's, for every
+    # shape, also where the default method would give the same frame.
+    for (name in names(shapes <- group_shapes())) {
+        x <- shapes[[name]]
+        p <- if (!anyNA(x)) prepared_sample(x)
+        common <- length(x) >= m_least_n && !anyNA(x) && p$moderate && !p$half_tied
+        r <- plain_sample_frame(x)
+        expect_identical(!is.null(r), common, label = name)
+        if (common) expect_identical(r, robLocScale.default(x), label = name)
+    }
+})
+
 test_that("calls of more groups than one block of the search hold are cut at whole groups", {
     # 9,000 groups of 1 to 5 values run in blocks of 4096; groups 4090 to
     # 4100 (across the first cut) have only missing values, so that with
