@@ -94,14 +94,18 @@ plain_sample_frame <- function(x) {
     if (!is.double(x)) x <- as.double(x)
     mu <- .Call(C_median_c, x)
     s <- .Call(C_mad_c, x, mu, 1) * mad_constant
-    if (!moderate(s) || 2 * sum(x == mu) == n) return(NULL)
-    # robLoc's common case, and scale_estimates' (R/location.R, R/scale.R).
-    # The location's is written out as robLoc writes it, one_sample_location
-    # without its checks (made above) and its list: the per-group idioms
-    # call this thousands of times, and robLocScale(x) costs less than
-    # robLoc(x) and robScale(x) together only so.  A test holds the two to
-    # one_sample_location (test-robLoc.R).
-    loc <- .Call(C_robLoc_c, x, mu, s, maxit_default - 1L, loc_step_tol(default_tol, s, mu))
+    # The tests of the common case and the location's iteration are written
+    # out as robLoc writes them, without calls to moderate() and
+    # loc_step_tol() and without one_sample_location's checks (made above)
+    # and list: the per-group idioms call this thousands of times, and
+    # robLocScale(x) costs less than robLoc(x) and robScale(x) together only
+    # so.  The tests hold the shortcut's choice of samples to the prepared
+    # sample's (test-robLocScale.R) and its location to one_sample_location
+    # (test-robLoc.R).
+    if (is.na(s) || !(s > moderate_min && s < moderate_max) || 2 * sum(x == mu) == n)
+        return(NULL)
+    loc <- .Call(C_robLoc_c, x, mu, s, maxit_default - 1L,
+                 default_tol * s * 0.25 + resolution * abs(mu))
     sc <- solve_scales(list(x), mu, s, n, maxit_default, default_tol)
     if (!sc$certified) return(NULL)
     out <- list(n = as.integer(n), loc = loc, scale = sc$scale)

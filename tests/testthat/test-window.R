@@ -1,6 +1,7 @@
 test_that("a sample takes the common case exactly inside moderate()'s window, at both edges", {
     # One sample's estimators test the window inline (robLoc's common case,
-    # prepared_sample), for speed; moderate() is the rule.  Samples whose
+    # prepared_sample, robLocScale's shortcut for one plain sample), for
+    # speed; moderate() is the rule.  Samples whose
     # MAD scale lands on each edge of the window and on the doubles either
     # side must skip the estimators' other cases (location_case,
     # scale_case, counted here in a copy of the namespace) exactly where
@@ -20,6 +21,8 @@ test_that("a sample takes the common case exactly inside moderate()'s window, at
             case(...)
         }, envir = env)
     })
+    estimators <- list(robLoc = env$robLoc, robScale = env$robScale,
+                       robLocScale = function(x) unlist(env$robLocScale(x)[c("loc", "scale")]))
     for (edge in c(moderate_min, moderate_max)) {
         d <- edge / mad_constant * (1 + (-6:6) * 2^-52)
         s <- d * mad_constant
@@ -28,13 +31,13 @@ test_that("a sample takes the common case exactly inside moderate()'s window, at
             # median 0, raw MAD d
             x <- c(-3, -1, 0, 1, 3) * d[k]
             label <- sprintf("MAD scale %a, edge %a", s[k], edge)
-            for (est in c("robLoc", "robScale")) {
+            for (est in names(estimators)) {
                 cased <- 0L
-                v <- env[[est]](x)
+                v <- estimators[[est]](x)
                 expect_identical(cased == 0L, moderate(s[k]), label = paste(est, label))
                 # either way, the estimate of x moved to the middle of the
                 # window by a power of two, moved back, to the bit
-                expect_identical(v, env[[est]](x / edge) * edge, label = paste(est, label))
+                expect_identical(v, estimators[[est]](x / edge) * edge, label = paste(est, label))
             }
         }
     }
