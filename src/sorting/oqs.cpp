@@ -187,76 +187,56 @@ inline int lowest(Mask m)
 // the right scan (while x > p) where x > p is false: a value equal to the
 // pivot stops both, and so does a NaN, for which every comparison is false.
 //
-// stopsUp(x, s, n, p):   bit t set if the left scan stops at s + t.
-// stopsDown(x, e, n, p): bit t set if the right scan stops at e - t, so that
-//                        the lowest bit is the right scan's first stop too.
-// Only positions s .. s + n - 1 (e - n + 1 .. e) are read.
+// stops<UP>(x, s, n, p):   bit t set if the left scan stops at s + t.
+// stops<DOWN>(x, e, n, p): bit t set if the right scan stops at e - t, so
+//                          that the lowest bit is the right scan's first stop
+//                          too.
+// Only positions s .. s + n - 1 (e - n + 1 .. e) are read.  The direction is
+// a template argument, so each scan's loop is compiled with its own compare.
+enum Scan { UP, DOWN };
+
 #if OSTIV_SORT_SSE2
 // cmpnlt and cmpngt are the negated compares, true for NaN.
-inline Mask stopsUp(const double *x, int s, int n, double p)
+template <Scan scan>
+inline Mask stops(const double *x, int at, int n, double p)
 {
     const __m128d vp = _mm_set1_pd(p);
-    const double *y = x + s;
+    const double *y = x + at;
     Mask m = 0;
     int t = 0;
     for (; t + 2 <= n; t += 2) {
-        const __m128d c = _mm_cmpnlt_pd(_mm_loadu_pd(y + t), vp);
+        __m128d c;
+        if (scan == UP) {
+            c = _mm_cmpnlt_pd(_mm_loadu_pd(y + t), vp);
+        } else {
+            // Lanes (at - t - 1, at - t), swapped so that bit t is position at - t.
+            c = _mm_cmpngt_pd(_mm_loadu_pd(y - t - 1), vp);
+            c = _mm_shuffle_pd(c, c, 1);
+        }
         m |= static_cast<Mask>(_mm_movemask_pd(c)) << t;
     }
     if (t < n) {
-        const __m128d c = _mm_cmpnlt_sd(_mm_load_sd(y + t), vp);
-        m |= static_cast<Mask>(_mm_movemask_pd(c) & 1) << t;
-    }
-    return m;
-}
-
-inline Mask stopsDown(const double *x, int e, int n, double p)
-{
-    const __m128d vp = _mm_set1_pd(p);
-    const double *y = x + e;
-    Mask m = 0;
-    int t = 0;
-    for (; t + 2 <= n; t += 2) {
-        // Lanes (e - t - 1, e - t), swapped so that bit t is position e - t.
-        __m128d c = _mm_cmpngt_pd(_mm_loadu_pd(y - t - 1), vp);
-        c = _mm_shuffle_pd(c, c, 1);
-        m |= static_cast<Mask>(_mm_movemask_pd(c)) << t;
-    }
-    if (t < n) {
-        const __m128d c = _mm_cmpngt_sd(_mm_load_sd(y - t), vp);
+        const __m128d c = scan == UP ? _mm_cmpnlt_sd(_mm_load_sd(y + t), vp)
+                                     : _mm_cmpngt_sd(_mm_load_sd(y - t), vp);
         m |= static_cast<Mask>(_mm_movemask_pd(c) & 1) << t;
     }
     return m;
 }
 #else
 // On the bit patterns, as the sweep's selections above.
-inline Mask stopsUp(const double *x, int s, int n, double p)
+template <Scan scan>
+inline Mask stops(const double *x, int at, int n, double p)
 {
     const std::uint64_t up = bits(p);
     const bool pNaN = isNaN(up);
     const std::int64_t kp = key(up);
     Mask m = 0;
     for (int t = 0; t < n; t++) {
-        const std::uint64_t u = bits(x[s + t]);
-        // !(x < p)
+        const std::uint64_t u = bits(x[scan == UP ? at + t : at - t]);
+        // !(x < p) going up, !(x > p) going down
+        const bool notPast = scan == UP ? key(u) >= kp : key(u) <= kp;
         const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
-                          static_cast<Mask>(key(u) >= kp);
-        m |= stop << t;
-    }
-    return m;
-}
-
-inline Mask stopsDown(const double *x, int e, int n, double p)
-{
-    const std::uint64_t up = bits(p);
-    const bool pNaN = isNaN(up);
-    const std::int64_t kp = key(up);
-    Mask m = 0;
-    for (int t = 0; t < n; t++) {
-        const std::uint64_t u = bits(x[e - t]);
-        // !(x > p)
-        const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
-                          static_cast<Mask>(key(u) <= kp);
+                          static_cast<Mask>(notPast);
         m |= stop << t;
     }
     return m;
@@ -298,8 +278,8 @@ void partition(double *x, int l, int h, double p, int *pi, int *pj)
         // Left block ls .. ls + BLOCK - 1, right block re - BLOCK + 1 .. re;
         // between them, re - ls + 1 - 2 * BLOCK positions not yet looked at.
         int ls = l, re = h;
-        Mask ml = stopsUp(x, ls, BLOCK, p);
-        Mask mr = stopsDown(x, re, BLOCK, p);
+        Mask ml = stops<UP>(x, ls, BLOCK, p);
+        Mask mr = stops<DOWN>(x, re, BLOCK, p);
         for (;;) {
             while (ml != 0 && mr != 0) {
                 swap(x, ls + lowest(ml), re - lowest(mr));
@@ -310,10 +290,10 @@ void partition(double *x, int l, int h, double p, int *pi, int *pj)
                 break;
             if (ml == 0) {
                 ls += BLOCK;
-                ml = stopsUp(x, ls, BLOCK, p);
+                ml = stops<UP>(x, ls, BLOCK, p);
             } else {
                 re -= BLOCK;
-                mr = stopsDown(x, re, BLOCK, p);
+                mr = stops<DOWN>(x, re, BLOCK, p);
             }
         }
         // A block with stops left resumes at its next stop; an exhausted one
@@ -341,8 +321,8 @@ void window(double *x, int il, int jr, double p, int *pi, int *pj)
             // One mask of each kind over all of il..jr.  A stop of the left
             // scan at or beyond b has had a swap made there, and b, which
             // holds a value not below p, stops it first; likewise for a.
-            Mask ml = stopsUp(x, il, n, p);
-            Mask mr = stopsDown(x, jr, n, p);
+            Mask ml = stops<UP>(x, il, n, p);
+            Mask mr = stops<DOWN>(x, jr, n, p);
             for (;;) {
                 int i = b, j = a;
                 if (ml != 0 && il + lowest(ml) < b)
@@ -370,8 +350,8 @@ void window(double *x, int il, int jr, double p, int *pi, int *pj)
         // Two blocks of c each, apart; whichever runs out of stops first
         // leaves fewer positions, and the rest starts over.
         const int c = n / 2 < BLOCK ? n / 2 : BLOCK;
-        Mask ml = stopsUp(x, il, c, p);
-        Mask mr = stopsDown(x, jr, c, p);
+        Mask ml = stops<UP>(x, il, c, p);
+        Mask mr = stops<DOWN>(x, jr, c, p);
         while (ml != 0 && mr != 0) {
             swap(x, il + lowest(ml), jr - lowest(mr));
             ml &= ml - 1;
