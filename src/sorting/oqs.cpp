@@ -10,7 +10,6 @@
 // unpredictable branch per value; see partition() below.
 
 #include <cstdint>
-#include <cstring>
 
 // The arrangement of equal values and NaN is part of the result (a median of
 // values among which NaN sits depends on it), so every comparison must keep
@@ -30,6 +29,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "double_bits.h"
 #include "sorting/sorting.h"
 
 // Positions per block of the partition, at most 64 (one bit each in a
@@ -72,20 +72,6 @@ inline bool above(double a, double b) { return a > b; }
 // otherwise, and !(x < p) into x >= p, which is false for NaN.  No pragma of
 // GCC's undoes that on every path.
 
-inline std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 inline bool isNaN(std::uint64_t u)
 {
     return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
@@ -116,7 +102,7 @@ inline std::int64_t rightKey(std::uint64_t u)
     return (key(u) & ~nan) | (INT64_MAX & nan);
 }
 
-inline bool above(double a, double b) { return leftKey(bits(a)) > rightKey(bits(b)); }
+inline bool above(double a, double b) { return leftKey(bitsOf(a)) > rightKey(bitsOf(b)); }
 #endif
 
 // Sweep for hi - lo <= 16.  Each step is one maximum and one minimum: the
@@ -143,10 +129,10 @@ inline void sweep(double *x, int lo, int hi)
 inline void sweep(double *x, int lo, int hi)
 {
     for (int i = lo + 1; i <= hi; i++) {
-        std::uint64_t v = bits(x[i]);
+        std::uint64_t v = bitsOf(x[i]);
         std::uint64_t kv = static_cast<std::uint64_t>(rightKey(v));
         for (int j = i - 1; j >= lo; j--) {
-            const std::uint64_t xj = bits(x[j]);
+            const std::uint64_t xj = bitsOf(x[j]);
             const std::uint64_t keep =
                 0 - static_cast<std::uint64_t>(leftKey(xj) > static_cast<std::int64_t>(kv));
             x[j + 1] = fromBits((xj & keep) | (v & ~keep));
@@ -227,12 +213,12 @@ inline Mask stops(const double *x, int at, int n, double p)
 template <Scan scan>
 inline Mask stops(const double *x, int at, int n, double p)
 {
-    const std::uint64_t up = bits(p);
+    const std::uint64_t up = bitsOf(p);
     const bool pNaN = isNaN(up);
     const std::int64_t kp = key(up);
     Mask m = 0;
     for (int t = 0; t < n; t++) {
-        const std::uint64_t u = bits(x[scan == UP ? at + t : at - t]);
+        const std::uint64_t u = bitsOf(x[scan == UP ? at + t : at - t]);
         // !(x < p) going up, !(x > p) going down
         const bool notPast = scan == UP ? key(u) >= kp : key(u) <= kp;
         const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
