@@ -82,20 +82,28 @@ one_sample_test <- function(x, null = 0, alternative = "two.sided", conf.level =
                      missed, alternative, conf.level, template, dname)
 }
 
+# A test's figures t (loc, bounds, null) for dates and times: the estimates
+# in the class of template (x[0L]), the bounds and the null value in that of
+# shift_template, which is template itself for one sample and the difftime of
+# the difference for two; unchanged for plain numbers (template NULL).
+in_time_class <- function(t, template, shift_template = template) {
+    if (is.null(template)) return(t)
+    t$loc <- as_time_of(t$loc, template)
+    t$bounds <- as_time_of(t$bounds, shift_template)
+    t$null <- as_time_of(t$null, shift_template)
+    t
+}
+
 # The htest of the one-sample test from its figures t = list(statistic, n,
 # p, bounds, loc, null, se, tied): n the values estimated from, or all of
 # them where a missing value leaves the estimate NA (missed); the estimate,
 # the bounds and the null value in the class of template (x[0L]) for dates
 # and times.
 one_sample_htest <- function(t, missed, alternative, conf.level, template, dname) {
+    t <- in_time_class(t, template)
     loc <- t$loc
     bounds <- t$bounds
     null <- t$null
-    if (!is.null(template)) {
-        loc <- as_time_of(loc, template)
-        bounds <- as_time_of(bounds, template)
-        null <- as_time_of(null, template)
-    }
     attr(bounds, "conf.level") <- conf.level
     names(loc) <- "robLoc"
     names(null) <- "location"
@@ -166,14 +174,10 @@ two_sample_test <- function(x, y, null = 0, alternative = "two.sided", conf.leve
 # class of template (x[0L]), the bounds and the null value of the
 # difference in that of diff_template (a difftime).
 two_sample_htest <- function(t, alternative, conf.level, template, diff_template, dname) {
+    t <- in_time_class(t, template, diff_template)
     loc <- t$loc
     bounds <- t$bounds
     null <- t$null
-    if (!is.null(template)) {
-        loc <- as_time_of(loc, template)
-        bounds <- as_time_of(bounds, diff_template)
-        null <- as_time_of(null, diff_template)
-    }
     names(loc) <- c("robLoc of x", "robLoc of y")
     attr(bounds, "conf.level") <- conf.level
     names(null) <- "difference in location"

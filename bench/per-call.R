@@ -23,25 +23,25 @@ skipped <- peers[!present]
 if (length(skipped))
     message("skipped peers (not installed): ", paste(skipped, collapse = ", "))
 
-# Quoted calls by section; a call whose package is missing is dropped.
+# The calls timed, by section; a call whose package is missing is dropped.
 # Calls on x see the sample; xm is the same sample as a one-column matrix
 # (colMedians' input), m0 its median (the fixed location given to hubers).
-calls <- list(
-    med = list(
-        "ostiv::med" = quote(med(x)),
-        "stats::median" = quote(stats::median(x)),
-        "matrixStats::colMedians" = quote(matrixStats::colMedians(xm))),
-    madn = list(
-        "ostiv::madn" = quote(madn(x)),
-        "stats::mad" = quote(stats::mad(x))),
-    robLoc = list(
-        "ostiv::robLoc" = quote(robLoc(x)),
-        "robustbase::huberM" = quote(robustbase::huberM(x)),
-        "MASS::huber" = quote(MASS::huber(x))),
-    robScale = list(
-        "ostiv::robScale" = quote(robScale(x)),
-        "MASS::hubers" = quote(MASS::hubers(x, mu = m0)),
-        "robustbase::scaleTau2" = quote(robustbase::scaleTau2(x))))
+call_table <- read.table(header = TRUE, stringsAsFactors = FALSE, text = "
+    section   fun                       call
+    med       ostiv::med                med(x)
+    med       stats::median             stats::median(x)
+    med       matrixStats::colMedians   matrixStats::colMedians(xm)
+    madn      ostiv::madn               madn(x)
+    madn      stats::mad                stats::mad(x)
+    robLoc    ostiv::robLoc             robLoc(x)
+    robLoc    robustbase::huberM        robustbase::huberM(x)
+    robLoc    MASS::huber               MASS::huber(x)
+    robScale  ostiv::robScale           robScale(x)
+    robScale  MASS::hubers              'MASS::hubers(x, mu = m0)'
+    robScale  robustbase::scaleTau2     robustbase::scaleTau2(x)")
+# As bench::mark takes them: per section, the quoted calls named by fun.
+calls <- lapply(split(call_table, factor(call_table$section, unique(call_table$section))),
+                function(d) setNames(lapply(d$call, str2lang), d$fun))
 
 usable <- function(fun) {
     pkg <- sub("::.*", "", fun)

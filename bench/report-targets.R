@@ -139,23 +139,41 @@ interval_targets <- rbind(
            groups_figure("interval", idiom = "conf.level = 0.95") /
            groups_figure("interval", idiom = "no conf.level"), 1.10))
 
+# Tables of targets, a line each: the target, then its figure's arguments
+# and the limit, separated by "|".  The ratio of two calls of
+# bench/per-call.R at n (call_ratio: the section and the call, the peer's
+# section and the peer, n), and the worst ratio of an -O2 native benchmark
+# to its reference over the sizes from .. to (worst: the group and the
+# benchmark).
+# Split by hand rather than by read.table, which in the C locale would turn
+# the UTF-8 of "÷" into escapes.
+target_table <- function(table, columns, figure) {
+    lines <- trimws(strsplit(table, "\n", fixed = TRUE)[[1L]])
+    rows <- lapply(strsplit(lines[nzchar(lines)], "|", fixed = TRUE), trimws)
+    do.call(rbind, lapply(rows, function(f) {
+        args <- lapply(f[seq_along(columns) + 1L], type.convert, as.is = TRUE)
+        target(f[1L], do.call(figure, setNames(args, columns)), as.numeric(f[length(f)]))
+    }))
+}
+call_targets <- function(table)
+    target_table(table, c("section", "fun", "peer_section", "peer", "n"),
+                 function(section, fun, peer_section, peer, n)
+                     call_ratio(section, fun, peer, n, peer_section))
+native_targets <- function(table)
+    target_table(table, c("group", "bench", "from", "to"),
+                 function(group, bench, from, to) worst("O2", group, bench, from, to))
+
+# The plain fixed-point iteration of robScale, 30 to 40 passes, takes 7.6
+# times as long as hubers: the search must stay below it.
 targets <- rbind(
-    target("`robLoc` ÷ `stats::median`, n = 10",
-           call_ratio("robLoc", "ostiv::robLoc", "stats::median", 10, peer_section = "med"), 0.2),
-    target("`robScale` ÷ `stats::mad`, n = 10",
-           call_ratio("robScale", "ostiv::robScale", "stats::mad", 10, peer_section = "madn"), 0.30),
-    # The plain fixed-point iteration, 30 to 40 passes, takes 7.6 times as
-    # long as hubers: the search must stay below it.
-    target("`robScale` ÷ `MASS::hubers`, n = 10^5",
-           call_ratio("robScale", "ostiv::robScale", "MASS::hubers", 1e5), 7.6),
-    target("`med` ÷ `stats::median`, n = 10",
-           call_ratio("med", "ostiv::med", "stats::median", 10), 0.1),
-    target("`madn` ÷ `stats::mad`, n = 10",
-           call_ratio("madn", "ostiv::madn", "stats::mad", 10), 0.1),
-    target("grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6",
-           call_ratio("grouped", "ostiv::robLoc", "stats::median", 6), 0.2),
-    target("`vapply(split(y, g), robLoc, 0)` ÷ the same with `median`, 10,000 groups of 10",
-           call_ratio("split", "ostiv::robLoc", "stats::median", 10), 0.2),
+    call_targets("
+        `robLoc` ÷ `stats::median`, n = 10 | robLoc | ostiv::robLoc | med | stats::median | 10 | 0.2
+        `robScale` ÷ `stats::mad`, n = 10 | robScale | ostiv::robScale | madn | stats::mad | 10 | 0.30
+        `robScale` ÷ `MASS::hubers`, n = 10^5 | robScale | ostiv::robScale | robScale | MASS::hubers | 1e5 | 7.6
+        `med` ÷ `stats::median`, n = 10 | med | ostiv::med | med | stats::median | 10 | 0.1
+        `madn` ÷ `stats::mad`, n = 10 | madn | ostiv::madn | madn | stats::mad | 10 | 0.1
+        grouped: `robLoc` ÷ `stats::median`, 10,000 groups of 6 | grouped | ostiv::robLoc | grouped | stats::median | 6 | 0.2
+        `vapply(split(y, g), robLoc, 0)` ÷ the same with `median`, 10,000 groups of 10 | split | ostiv::robLoc | split | stats::median | 10 | 0.2"),
     target("`robLocScale` ÷ the two `vapply(split())` calls (`robLoc`, `robScale`), 10^5 groups of 6",
            grouped_time("ostiv::robLocScale", 6) / grouped_time(two_calls, 6), 0.3),
     target("`robLocScale` ÷ `vapply(split(y, g), median, 0)`, 10^5 groups of 6",
@@ -170,28 +188,18 @@ targets <- rbind(
            progress_time("progressr loaded, no handler") / progress_time("progressr not loaded"),
            1.02),
     parallel_targets(),
-    target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 6",
-           call_ratio("locscale", "ostiv::robLocScale", "c(robLoc(x), robScale(x))", 6), 0.9),
-    target("`robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 10",
-           call_ratio("locscale", "ostiv::robLocScale", "c(robLoc(x), robScale(x))", 10), 0.9),
-    target("`med` ÷ `stats::median`, n = 100,000",
-           call_ratio("med", "ostiv::med", "stats::median", 1e5), 3),
-    target("`madn` ÷ `stats::mad`, n = 100,000",
-           call_ratio("madn", "ostiv::madn", "stats::mad", 1e5), 2.5),
-    target("`robLoc` ÷ `robustbase::huberM`, n = 100,000",
-           call_ratio("robLoc", "ostiv::robLoc", "robustbase::huberM", 1e5), 2),
-    target("`oqs` ÷ `std::sort`, random doubles, worst n (-O2)",
-           worst("O2", "sort", "random"), 1.1),
-    target("`oqs` ÷ `std::sort`, random doubles, worst n from 10^4 to 10^6 (-O2)",
-           worst("O2", "sort", "random", 1e4, 1e6), 0.6),
-    target("`oqs` ÷ scan version, sorted input, worst n (-O2)",
-           worst("O2", "scan", "sorted"), 1.05),
-    target("`oqs` ÷ scan version, reverse-sorted input, worst n (-O2)",
-           worst("O2", "scan", "reverse"), 1.05),
-    target("`oqs` ÷ scan version, few-distinct input, worst n (-O2)",
-           worst("O2", "scan", "few-distinct"), 1.05),
-    target("`robLoc_f_` pass ÷ tanh loop, worst n (-O2)",
-           worst("O2", "pass", "robLoc"), 1.1),
-    target("`robScale_f_` pass ÷ tanh loop, worst n (-O2)",
-           worst("O2", "pass", "robScale"), 1.1),
+    call_targets("
+        `robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 6 | locscale | ostiv::robLocScale | locscale | c(robLoc(x), robScale(x)) | 6 | 0.9
+        `robLocScale(x)` ÷ `c(robLoc(x), robScale(x))`, n = 10 | locscale | ostiv::robLocScale | locscale | c(robLoc(x), robScale(x)) | 10 | 0.9
+        `med` ÷ `stats::median`, n = 100,000 | med | ostiv::med | med | stats::median | 1e5 | 3
+        `madn` ÷ `stats::mad`, n = 100,000 | madn | ostiv::madn | madn | stats::mad | 1e5 | 2.5
+        `robLoc` ÷ `robustbase::huberM`, n = 100,000 | robLoc | ostiv::robLoc | robLoc | robustbase::huberM | 1e5 | 2"),
+    native_targets("
+        `oqs` ÷ `std::sort`, random doubles, worst n (-O2) | sort | random | 0 | Inf | 1.1
+        `oqs` ÷ `std::sort`, random doubles, worst n from 10^4 to 10^6 (-O2) | sort | random | 1e4 | 1e6 | 0.6
+        `oqs` ÷ scan version, sorted input, worst n (-O2) | scan | sorted | 0 | Inf | 1.05
+        `oqs` ÷ scan version, reverse-sorted input, worst n (-O2) | scan | reverse | 0 | Inf | 1.05
+        `oqs` ÷ scan version, few-distinct input, worst n (-O2) | scan | few-distinct | 0 | Inf | 1.05
+        `robLoc_f_` pass ÷ tanh loop, worst n (-O2) | pass | robLoc | 0 | Inf | 1.1
+        `robScale_f_` pass ÷ tanh loop, worst n (-O2) | pass | robScale | 0 | Inf | 1.1"),
     interval_targets)

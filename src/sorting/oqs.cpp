@@ -10,7 +10,6 @@
 // unpredictable branch per value; see partition() below.
 
 #include <cstdint>
-#include <cstring>
 
 // The arrangement of equal values and NaN is part of the result (a median of
 // values among which NaN sits depends on it), so every comparison must keep
@@ -30,6 +29,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "double_bits.h"
 #include "sorting/sorting.h"
 
 // Positions per block of the partition, at most 64 (one bit each in a
@@ -72,20 +72,6 @@ inline bool above(double a, double b) { return a > b; }
 // otherwise, and !(x < p) into x >= p, which is false for NaN.  No pragma of
 // GCC's undoes that on every path.
 
-inline std::uint64_t bits(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-inline double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 inline bool isNaN(std::uint64_t u)
 {
     return (u & 0x7fffffffffffffffULL) > 0x7ff0000000000000ULL;
@@ -116,7 +102,7 @@ inline std::int64_t rightKey(std::uint64_t u)
     return (key(u) & ~nan) | (INT64_MAX & nan);
 }
 
-inline bool above(double a, double b) { return leftKey(bits(a)) > rightKey(bits(b)); }
+inline bool above(double a, double b) { return leftKey(bitsOf(a)) > rightKey(bitsOf(b)); }
 #endif
 
 // Sweep for hi - lo <= 16.  Each step is one maximum and one minimum: the
@@ -143,10 +129,10 @@ inline void sweep(double *x, int lo, int hi)
 inline void sweep(double *x, int lo, int hi)
 {
     for (int i = lo + 1; i <= hi; i++) {
-        std::uint64_t v = bits(x[i]);
+        std::uint64_t v = bitsOf(x[i]);
         std::uint64_t kv = static_cast<std::uint64_t>(rightKey(v));
         for (int j = i - 1; j >= lo; j--) {
-            const std::uint64_t xj = bits(x[j]);
+            const std::uint64_t xj = bitsOf(x[j]);
             const std::uint64_t keep =
                 0 - static_cast<std::uint64_t>(leftKey(xj) > static_cast<std::int64_t>(kv));
             x[j + 1] = fromBits((xj & keep) | (v & ~keep));
@@ -187,76 +173,56 @@ inline int lowest(Mask m)
 // the right scan (while x > p) where x > p is false: a value equal to the
 // pivot stops both, and so does a NaN, for which every comparison is false.
 //
-// stopsUp(x, s, n, p):   bit t set if the left scan stops at s + t.
-// stopsDown(x, e, n, p): bit t set if the right scan stops at e - t, so that
-//                        the lowest bit is the right scan's first stop too.
-// Only positions s .. s + n - 1 (e - n + 1 .. e) are read.
+// stops<UP>(x, s, n, p):   bit t set if the left scan stops at s + t.
+// stops<DOWN>(x, e, n, p): bit t set if the right scan stops at e - t, so
+//                          that the lowest bit is the right scan's first stop
+//                          too.
+// Only positions s .. s + n - 1 (e - n + 1 .. e) are read.  The direction is
+// a template argument, so each scan's loop is compiled with its own compare.
+enum Scan { UP, DOWN };
+
 #if OSTIV_SORT_SSE2
 // cmpnlt and cmpngt are the negated compares, true for NaN.
-inline Mask stopsUp(const double *x, int s, int n, double p)
+template <Scan scan>
+inline Mask stops(const double *x, int at, int n, double p)
 {
     const __m128d vp = _mm_set1_pd(p);
-    const double *y = x + s;
+    const double *y = x + at;
     Mask m = 0;
     int t = 0;
     for (; t + 2 <= n; t += 2) {
-        const __m128d c = _mm_cmpnlt_pd(_mm_loadu_pd(y + t), vp);
+        __m128d c;
+        if (scan == UP) {
+            c = _mm_cmpnlt_pd(_mm_loadu_pd(y + t), vp);
+        } else {
+            // Lanes (at - t - 1, at - t), swapped so that bit t is position at - t.
+            c = _mm_cmpngt_pd(_mm_loadu_pd(y - t - 1), vp);
+            c = _mm_shuffle_pd(c, c, 1);
+        }
         m |= static_cast<Mask>(_mm_movemask_pd(c)) << t;
     }
     if (t < n) {
-        const __m128d c = _mm_cmpnlt_sd(_mm_load_sd(y + t), vp);
-        m |= static_cast<Mask>(_mm_movemask_pd(c) & 1) << t;
-    }
-    return m;
-}
-
-inline Mask stopsDown(const double *x, int e, int n, double p)
-{
-    const __m128d vp = _mm_set1_pd(p);
-    const double *y = x + e;
-    Mask m = 0;
-    int t = 0;
-    for (; t + 2 <= n; t += 2) {
-        // Lanes (e - t - 1, e - t), swapped so that bit t is position e - t.
-        __m128d c = _mm_cmpngt_pd(_mm_loadu_pd(y - t - 1), vp);
-        c = _mm_shuffle_pd(c, c, 1);
-        m |= static_cast<Mask>(_mm_movemask_pd(c)) << t;
-    }
-    if (t < n) {
-        const __m128d c = _mm_cmpngt_sd(_mm_load_sd(y - t), vp);
+        const __m128d c = scan == UP ? _mm_cmpnlt_sd(_mm_load_sd(y + t), vp)
+                                     : _mm_cmpngt_sd(_mm_load_sd(y - t), vp);
         m |= static_cast<Mask>(_mm_movemask_pd(c) & 1) << t;
     }
     return m;
 }
 #else
 // On the bit patterns, as the sweep's selections above.
-inline Mask stopsUp(const double *x, int s, int n, double p)
+template <Scan scan>
+inline Mask stops(const double *x, int at, int n, double p)
 {
-    const std::uint64_t up = bits(p);
+    const std::uint64_t up = bitsOf(p);
     const bool pNaN = isNaN(up);
     const std::int64_t kp = key(up);
     Mask m = 0;
     for (int t = 0; t < n; t++) {
-        const std::uint64_t u = bits(x[s + t]);
-        // !(x < p)
+        const std::uint64_t u = bitsOf(x[scan == UP ? at + t : at - t]);
+        // !(x < p) going up, !(x > p) going down
+        const bool notPast = scan == UP ? key(u) >= kp : key(u) <= kp;
         const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
-                          static_cast<Mask>(key(u) >= kp);
-        m |= stop << t;
-    }
-    return m;
-}
-
-inline Mask stopsDown(const double *x, int e, int n, double p)
-{
-    const std::uint64_t up = bits(p);
-    const bool pNaN = isNaN(up);
-    const std::int64_t kp = key(up);
-    Mask m = 0;
-    for (int t = 0; t < n; t++) {
-        const std::uint64_t u = bits(x[e - t]);
-        // !(x > p)
-        const Mask stop = static_cast<Mask>(pNaN) | static_cast<Mask>(isNaN(u)) |
-                          static_cast<Mask>(key(u) <= kp);
+                          static_cast<Mask>(notPast);
         m |= stop << t;
     }
     return m;
@@ -298,8 +264,8 @@ void partition(double *x, int l, int h, double p, int *pi, int *pj)
         // Left block ls .. ls + BLOCK - 1, right block re - BLOCK + 1 .. re;
         // between them, re - ls + 1 - 2 * BLOCK positions not yet looked at.
         int ls = l, re = h;
-        Mask ml = stopsUp(x, ls, BLOCK, p);
-        Mask mr = stopsDown(x, re, BLOCK, p);
+        Mask ml = stops<UP>(x, ls, BLOCK, p);
+        Mask mr = stops<DOWN>(x, re, BLOCK, p);
         for (;;) {
             while (ml != 0 && mr != 0) {
                 swap(x, ls + lowest(ml), re - lowest(mr));
@@ -310,10 +276,10 @@ void partition(double *x, int l, int h, double p, int *pi, int *pj)
                 break;
             if (ml == 0) {
                 ls += BLOCK;
-                ml = stopsUp(x, ls, BLOCK, p);
+                ml = stops<UP>(x, ls, BLOCK, p);
             } else {
                 re -= BLOCK;
-                mr = stopsDown(x, re, BLOCK, p);
+                mr = stops<DOWN>(x, re, BLOCK, p);
             }
         }
         // A block with stops left resumes at its next stop; an exhausted one
@@ -341,8 +307,8 @@ void window(double *x, int il, int jr, double p, int *pi, int *pj)
             // One mask of each kind over all of il..jr.  A stop of the left
             // scan at or beyond b has had a swap made there, and b, which
             // holds a value not below p, stops it first; likewise for a.
-            Mask ml = stopsUp(x, il, n, p);
-            Mask mr = stopsDown(x, jr, n, p);
+            Mask ml = stops<UP>(x, il, n, p);
+            Mask mr = stops<DOWN>(x, jr, n, p);
             for (;;) {
                 int i = b, j = a;
                 if (ml != 0 && il + lowest(ml) < b)
@@ -370,8 +336,8 @@ void window(double *x, int il, int jr, double p, int *pi, int *pj)
         // Two blocks of c each, apart; whichever runs out of stops first
         // leaves fewer positions, and the rest starts over.
         const int c = n / 2 < BLOCK ? n / 2 : BLOCK;
-        Mask ml = stopsUp(x, il, c, p);
-        Mask mr = stopsDown(x, jr, c, p);
+        Mask ml = stops<UP>(x, il, c, p);
+        Mask mr = stops<DOWN>(x, jr, c, p);
         while (ml != 0 && mr != 0) {
             swap(x, il + lowest(ml), jr - lowest(mr));
             ml &= ml - 1;

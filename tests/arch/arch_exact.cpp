@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "../native/double_bits.h"
+#include "double_bits.h"
 #include "estimators/estimators.h"
 #include "oqs_scan.h"
 #include "sorting/sorting.h"

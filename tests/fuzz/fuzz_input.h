@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "../native/double_bits.h"
+#include "double_bits.h"
 
 namespace ostiv_fuzz {
 

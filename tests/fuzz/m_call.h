@@ -258,6 +258,30 @@ Outcome inBothBuilds(const char *routine, const MCase &c, Routine built, Routine
     return b;
 }
 
+// A target's run on one input: the case decoded (none from an input too
+// short), the routine called on it in both builds (inBothBuilds), then the
+// target's own checks, check(c, outcome as built).
+template <class Routine, class Call, class Check>
+int fuzzInput(const std::uint8_t *data, std::size_t size, const char *routine, Routine built,
+              Routine fastMath, Call call, Check check)
+{
+    MCase c;
+    if (decodeCase(data, size, c))
+        check(c, inBothBuilds(routine, c, built, fastMath, call));
+    return 0;
+}
+
+// A sample of no value, where a pass (passes: the arguments let one run) must
+// give NaN; true for such a sample, which leaves nothing more to check.
+inline bool noValueChecked(const char *routine, const MCase &c, const Outcome &o, bool passes)
+{
+    if (!c.x.empty())
+        return false;
+    if (passes && !std::isnan(o.result))
+        fail(routine, "as built", "a pass on no value is not NaN", c, o);
+    return true;
+}
+
 } // namespace ostiv_fuzz
 
 #endif

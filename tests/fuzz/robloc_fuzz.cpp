@@ -80,27 +80,17 @@ bool halfBounds(const MCase &c, double &low, double &high, double &slack)
     return true;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+// This target's checks of a call, beyond the contract of m_call.h.
+void checkLocation(const MCase &c, const Outcome &built)
 {
-    MCase c;
-    if (!decodeCase(data, size, c))
-        return 0;
-
-    const Outcome built = inBothBuilds("robLoc_f_", c, robLoc_f_, robLoc_f_fast_math, call);
-
     // tol + tol is not above a zero tol: no pass.
     if (c.tol == 0 && bitsOf(built.result) != bitsOf(c.location))
         fail("robLoc_f_", "as built", "a pass ran with tol = 0", c, built);
 
-    if (c.x.empty()) {
-        // A pass runs where |tol + tol| > tol, and on no value gives NaN.
-        const bool passes = c.maxit > 0 && (c.tol < 0 || (c.tol > 0 && c.tol < HUGE_VAL));
-        if (passes && !std::isnan(built.result))
-            fail("robLoc_f_", "as built", "a pass on no value is not NaN", c, built);
-        return 0;
-    }
+    // A pass runs where |tol + tol| > tol.
+    if (noValueChecked("robLoc_f_", c, built,
+                       c.maxit > 0 && (c.tol < 0 || (c.tol > 0 && c.tol < HUGE_VAL))))
+        return;
 
     double low, high, slack;
     if (halfBounds(c, low, high, slack)) {
@@ -111,5 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  "widened by 0.21 of its width",
                  c, built);
     }
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    return fuzzInput(data, size, "robLoc_f_", robLoc_f_, robLoc_f_fast_math, call, checkLocation);
 }

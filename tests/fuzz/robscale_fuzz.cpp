@@ -99,23 +99,12 @@ void checkBounds(const MCase &c, const Outcome &o)
              c, o);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+// This target's checks of a call, beyond the contract of m_call.h.
+void checkScale(const MCase &c, const Outcome &built)
 {
-    MCase c;
-    if (!decodeCase(data, size, c))
-        return 0;
-
-    const Outcome built = inBothBuilds("robScale_f_", c, robScale_f_, robScale_f_fast_math, call);
-
     // The first pass runs where |(2 + tol) - 1| > tol: for any tol <= 1.
-    const bool firstPass = c.maxit > 0 && c.tol <= 1;
-    if (c.x.empty()) {
-        if (firstPass && !std::isnan(built.result))
-            fail("robScale_f_", "as built", "a pass on no value is not NaN", c, built);
-        return 0;
-    }
+    if (noValueChecked("robScale_f_", c, built, c.maxit > 0 && c.tol <= 1))
+        return;
     // One value, at mu: the first pass gives a factor of 0, the second
     // 0 * Inf.
     if (c.x.size() == 1 && c.x[0] == c.location && std::isfinite(c.location) && c.scale > 0 &&
@@ -123,5 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("robScale_f_", "as built", "one value at mu, yet the scale is not NaN", c, built);
 
     checkBounds(c, built);
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    return fuzzInput(data, size, "robScale_f_", robScale_f_, robScale_f_fast_math, call, checkScale);
 }

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../native/double_bits.h"
+#include "double_bits.h"
 #include "estimators/estimators.h"
 #include "sorting/sorting.h"
 
