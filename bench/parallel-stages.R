@@ -74,7 +74,7 @@ set.seed(20270301)
 g <- rep(seq_len(K), each = 6)
 y <- rnorm(6 * K)
 layout <- ns$grouped_layout(y, g, FALSE, NULL, "g")
-settings <- list(maxit = 80L, tol = ns$default_tol, finite.corr = FALSE, check = FALSE)
+settings <- list(maxit = 80L, tol = ns$default_tol, finite.corr = FALSE, certify = FALSE)
 call <- quote(robLocScale(y, by = g))
 sequential <- ns$block_estimates(layout$y, layout$lens, settings, call)
 
