@@ -134,7 +134,7 @@ interval_one <- function(x, n, call) {
     d <- .Call(C_mad_c, x, m, 1)
     s <- d * mad_constant
     r <- one_sample_location(x, m, s, maxit_default, default_tol, FALSE)
-    if (is.null(r)) r <- location_estimates(prepared_sample(x), NULL, maxit_default,
+    if (is.null(r)) r <- location_estimates(prepared_sample(x, mu = m, d = d), NULL, maxit_default,
                                             default_tol, call, certify = FALSE)
     loc <- r$loc
     certified <- r$certified

@@ -57,10 +57,10 @@ one_sample_location <- function(x, mu, s, maxit, tol, certify) {
 
 # Whether the iteration's end is checked by one more pass: where maxit was
 # given (maxit_given, the callers' `certify`), and where tol is below the
-# default.  The iteration contracts by a
-# factor of up to about 0.7 a pass, so that the 79 passes of the default
-# maxit can stop short of a tol near tol_floor without the check (by 1.9
-# tol on a sample of 7 with four values within 0.07 of each other).
+# default.  The iteration contracts by a factor of up to about 0.7 a pass,
+# so that the 79 passes of the default maxit can stop short of a tol near
+# tol_floor without the check (by 1.9 tol on a sample of 7 with four values
+# within 0.07 of each other).
 checks_iteration <- function(maxit_given, tol) maxit_given || tol < default_tol
 
 # Where the native iteration on x with scale s ended, est, certified as

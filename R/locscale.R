@@ -199,9 +199,7 @@ sample_estimates <- function(x, maxit, tol, finite.corr, certify, call) {
     n <- length(x)
     if (!n) return(list(loc = NA_real_, scale = NA_real_, certified = TRUE))
     samples <- prepared_sample(x)
-    mu <- samples$mu
-    s <- samples$d * mad_constant
-    l <- one_sample_location(x, mu, s, maxit, tol, certify)
+    l <- one_sample_location(x, samples$mu, samples$s, maxit, tol, certify)
     if (is.null(l)) l <- location_estimates(samples, NULL, maxit, tol, call, certify)
     sc <- scale_estimates(samples, FALSE, maxit, tol, call)
     list(loc = l$loc, scale = finite_corrected(sc$scale, "robScale", n, finite.corr),

@@ -10,10 +10,11 @@
 
 # The moderate window, and whether scales s lie in it (FALSE for NA).
 # Vectorised.  The prepared samples of both M-estimators (R/samples.R) hold
-# it for their MADs.  prepared_sample, for one sample, and robLoc's common
-# case (R/estimators.R) test s > moderate_min & s < moderate_max inline, as
-# a call would cost either a sizeable share on ten values; a test holds
-# both to this window at its edges (test-window.R).
+# it for their MADs.  prepared_sample, for one sample, robLoc's common case
+# (R/estimators.R) and robLocScale's shortcut for one plain sample
+# (R/locscale.R) test s > moderate_min & s < moderate_max inline, as a call
+# would cost each a sizeable share on ten values; a test holds the three
+# to this window at its edges (test-window.R).
 moderate_min <- 0x1p-900
 moderate_max <- 0x1p900
 moderate <- function(s) {

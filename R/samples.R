@@ -56,8 +56,8 @@ prepared_sample <- function(x, centre = NULL, mu = NULL, d = NULL) {
     }
     s <- d * mad_constant
     n <- length(x)
-    # moderate(s), inline: a call costs robScale on ten values a twentieth;
-    # the tests hold the two to the same window
+    # moderate(s), inline: a call costs robScale on ten values 0.5 us, about
+    # a twenty-fifth; the tests hold the two to the same window
     list(xs = list(x), lens = n, mu = mu, d = d, s = s,
          moderate = !is.na(s) && s > moderate_min && s < moderate_max,
          half_tied = 2 * sum(x == mu) == n)

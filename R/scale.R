@@ -74,7 +74,7 @@ scale_case <- function(samples, k, centre_given, call) {
     }
     if (is.nan(d)) fail_native(call)
     if (no_scale(d, x, n)) return(list(value = d, e = 0))
-    r <- if (moderate(d * mad_constant)) list(x = x, mu = mu, s = d * mad_constant, e = 0)
+    r <- if (samples$moderate[k]) list(x = x, mu = mu, s = samples$s[k], e = 0)
          else moderate_sample(x, mu, d, centre_given)
     if (samples$half_tied[k]) return(list(value = r$s, e = r$e))
     r
