@@ -8,12 +8,7 @@ test_that("a sample takes the common case exactly inside moderate()'s window, at
     # moderate() says they are inside.
     ns <- asNamespace("ostiv")
     cased <- 0L
-    env <- new.env(parent = ns)
-    for (name in ls(ns, all.names = TRUE)) {
-        f <- get(name, envir = ns)
-        if (is.function(f) && identical(environment(f), ns))
-            assign(name, `environment<-`(f, env), envir = env)
-    }
+    env <- namespace_copy()   # helper-calls.R
     for (name in c("location_case", "scale_case")) local({
         case <- get(name, envir = ns)
         assign(name, function(...) {
